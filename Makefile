@@ -1,0 +1,27 @@
+# The two everyday commands: `make test` and `make demo`. Both install what is missing first.
+BUILD_DIR ?= build
+CMAKE_FLAGS ?= -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+CTEST_FLAGS ?= --output-on-failure -j $(shell nproc)
+
+.PHONY: deps configure build test bench format clean
+
+deps:
+	@scripts/install-deps
+
+configure: deps
+	@cmake -S . -B $(BUILD_DIR) $(CMAKE_FLAGS) >/dev/null
+
+build: configure
+	@cmake --build $(BUILD_DIR)
+
+test: build
+	@cd $(BUILD_DIR) && ctest $(CTEST_FLAGS) -LE bench
+
+bench: build
+	@cd $(BUILD_DIR) && ctest --output-on-failure -L bench --verbose
+
+format:
+	@git ls-files '*.cpp' '*.h' | xargs clang-format -i
+
+clean:
+	@rm -rf $(BUILD_DIR)
