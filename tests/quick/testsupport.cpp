@@ -9,16 +9,36 @@ QtMessageHandler nextHandler = nullptr;
 
 } // namespace
 
-TestSupport::TestSupport(QObject *parent) : QObject(parent)
-{
-    capturing = this;
-    nextHandler = qInstallMessageHandler(captureMessage);
-}
+TestSupport::TestSupport(QObject *parent) : QObject(parent) {}
 
 TestSupport::~TestSupport()
 {
-    qInstallMessageHandler(nextHandler);
-    capturing = nullptr;
+    if (capturing == this) {
+        qInstallMessageHandler(nextHandler);
+        capturing = nullptr;
+    }
+}
+
+// Qt Test installs its own message handler when a test file starts, after this object is made;
+// capturing therefore begins at the first call from a test, chained in front of Qt Test's.
+void TestSupport::startCapture() const
+{
+    if (capturing)
+        return;
+    capturing = const_cast<TestSupport *>(this);
+    nextHandler = qInstallMessageHandler(captureMessage);
+}
+
+QStringList TestSupport::logLines() const
+{
+    startCapture();
+    return m_logLines;
+}
+
+void TestSupport::clearLog()
+{
+    startCapture();
+    m_logLines.clear();
 }
 
 void TestSupport::captureMessage(QtMsgType type, const QMessageLogContext &context,

@@ -14,13 +14,14 @@ public:
     explicit TestSupport(QObject *parent = nullptr);
     ~TestSupport() override;
 
-    Q_INVOKABLE QStringList logLines() const { return m_logLines; }
-    Q_INVOKABLE void clearLog() { m_logLines.clear(); }
+    Q_INVOKABLE QStringList logLines() const;
+    Q_INVOKABLE void clearLog();
     // The file's content as UTF-8 text; empty when it cannot be read.
     Q_INVOKABLE QString readFile(const QString &path) const;
     Q_INVOKABLE QString env(const QString &name) const;
 
 private:
+    void startCapture() const;
     static void captureMessage(QtMsgType type, const QMessageLogContext &context,
                                const QString &message);
 
