@@ -1,5 +1,7 @@
 #pragma once
 
+#include "logcapture.h"
+
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -11,19 +13,15 @@ class TestSupport : public QObject
     Q_OBJECT
 
 public:
-    explicit TestSupport(QObject *parent = nullptr);
-    ~TestSupport() override;
+    using QObject::QObject;
 
-    Q_INVOKABLE QStringList logLines() const;
+    // Lines written before a test's first call of either may be missing: call clearLog() first.
+    Q_INVOKABLE QStringList logLines();
     Q_INVOKABLE void clearLog();
     // The file's content as UTF-8 text; empty when it cannot be read.
     Q_INVOKABLE QString readFile(const QString &path) const;
     Q_INVOKABLE QString env(const QString &name) const;
 
 private:
-    void startCapture() const;
-    static void captureMessage(QtMsgType type, const QMessageLogContext &context,
-                               const QString &message);
-
-    QStringList m_logLines;
+    LogCapture m_log;
 };
