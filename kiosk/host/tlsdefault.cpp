@@ -5,7 +5,8 @@
 #include <QSslConfiguration>
 #include <QSslKey>
 
-namespace {
+namespace
+{
 
 // The whole file, or nothing when it cannot be read (Qt would warn about an empty name).
 QByteArray contentOf(QFile &file)
