@@ -73,9 +73,14 @@ test('the kiosk starts into its wait screen', async (t) => {
     await t.test('watchdog runs at watchdogIntervalMs with alternating values', () => {
         const runs = kiosk.calls().filter((line) => line.startsWith('satisfy-watchdog')).slice(0, 4);
         assert.deepStrictEqual(runs, ['satisfy-watchdog 0', 'satisfy-watchdog 1', 'satisfy-watchdog 0', 'satisfy-watchdog 1']);
+        // Qt Quick timers follow the window's animation clock, which leaps ahead while the first
+        // frames are drawn: the first runs may come early, but four take over three intervals.
+        // Seen from here (polled) the runs may come later than they ran.
+        const fourth = arrivals[3] - kiosk.startedAt;
+        assert.ok(fourth >= 3 * WATCHDOG_INTERVAL_MS, `fourth run ${Math.round(fourth)} ms after start`);
         const gaps = arrivals.slice(1, 4).map((time, i) => time - arrivals[i]);
         const mean = gaps.reduce((sum, gap) => sum + gap, 0) / gaps.length;
-        assert.ok(mean > WATCHDOG_INTERVAL_MS / 2 && mean < WATCHDOG_INTERVAL_MS * 5,
+        assert.ok(mean < WATCHDOG_INTERVAL_MS * 5,
             `runs ${gaps.map(Math.round).join(', ')} ms apart, not about ${WATCHDOG_INTERVAL_MS}`);
     });
 
