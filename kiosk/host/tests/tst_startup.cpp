@@ -30,6 +30,7 @@ private slots:
     void tlsDefault_data();
     void tlsDefault();
 
+    void tlsDefaultKeepsSystemRoots();
     void ipAddress_data();
     void ipAddress();
     void hangingIpAddressCommandIsLeftRunning();
@@ -314,6 +315,24 @@ void TestStartup::tlsDefault()
     QCOMPARE(installed.caCertificates(), m_originalDefault.caCertificates() + appended);
     QCOMPARE(installed.protocol(), m_originalDefault.protocol());
     QCOMPARE(installed.peerVerifyMode(), m_originalDefault.peerVerifyMode());
+}
+
+void TestStartup::tlsDefaultKeepsSystemRoots()
+{
+    // Qt's own default holds no list and loads the system's roots on demand; the installed list
+    // must still trust them, followed by the two of the settings.
+    QSslConfiguration onDemand = m_originalDefault;
+    onDemand.setCaCertificates({});
+    QSslConfiguration::setDefaultConfiguration(onDemand);
+
+    HostSettings settings;
+    settings.caRootCert = certificate("ca.crt");
+    settings.selfSignedCaRootCert = certificate("self-signed-ca.crt");
+    installDefaultTlsConfiguration(settings);
+
+    const QList<QSslCertificate> expected = QSslConfiguration::systemCaCertificates() +
+                                            QList{m_caCertificate, m_selfSignedCaCertificate};
+    QCOMPARE(QSslConfiguration::defaultConfiguration().caCertificates(), expected);
 }
 
 void TestStartup::ipAddress_data()
