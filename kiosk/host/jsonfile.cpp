@@ -3,6 +3,8 @@
 #include <QDebug>
 #include <QDir>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QJsonParseError>
 #include <QUrl>
 
@@ -60,7 +62,7 @@ bool JsonFile::write(const QVariant &data)
         m_error = tr("cannot convert '%1' to JSON document").arg(QString::fromLatin1(data.typeName()));
         return false;
     }
-    if (document.isEmpty()) {
+    if (document.object().isEmpty() && document.array().isEmpty()) {
         m_error = tr("empty data");
         return false;
     }

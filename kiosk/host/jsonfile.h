@@ -27,6 +27,7 @@ public:
     QString name() const { return m_file.fileName(); }
     QString fileName() const;
     bool exists() const { return m_file.exists(); }
+    // The user permissions as the file library reports them: false for a missing file.
     bool writeable() const { return m_file.permissions().testFlag(QFileDevice::WriteUser); }
     bool readable() const { return m_file.permissions().testFlag(QFileDevice::ReadUser); }
     qint64 size() const { return m_file.size(); }

@@ -39,6 +39,7 @@ MouseArea {
             return shown;
         }
 
+        objectName: "menuPanel"
         anchors.centerIn: parent
         width: Math.min(maxWidth, 10 + (10 + buttonWidth) * shownButtons)
         height: Math.max(170, buttonFlow.implicitHeight + 20)

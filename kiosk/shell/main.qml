@@ -44,6 +44,14 @@ Window {
         return levels.hasOwnProperty(name) ? levels[name] : Log.DEBUG;
     }
 
+    // "VexoKiosk test" opens the shell as a decorated dialog window, for work on a desktop.
+    function applyTestMode(args) {
+        if (args.length > 1 && args[1] === "test") {
+            flags = Qt.Dialog;
+            height = 768;
+        }
+    }
+
     function toggleDayNight() {
         nightMode = !nightMode;
         framework.dayNightChanged(nightMode);
@@ -69,10 +77,7 @@ Window {
         if (settings.watchdogIntervalMs)
             satisfier.interval = settings.watchdogIntervalMs;
         Log.write(Log.DEBUG, tag, "loaded settings: " + JSON.stringify(settings, (key, value) => key === "clientCertPwd" ? undefined : value));
-        if (args.length > 1 && args[1] === "test") {
-            flags = Qt.Dialog;
-            height = 768;
-        }
+        applyTestMode(args);
     }
 
     FontLoader {

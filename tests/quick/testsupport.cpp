@@ -3,15 +3,6 @@
 #include <QFile>
 #include <QProcess>
 
-namespace {
-
-TestSupport *capturing = nullptr;
-QtMessageHandler nextHandler = nullptr;
-
-} // namespace
-
-TestSupport::TestSupport(QObject *parent) : QObject(parent) {}
-
 TestSupport::~TestSupport()
 {
     // Helpers end when their standard input closes.
@@ -19,41 +10,18 @@ TestSupport::~TestSupport()
         helper->closeWriteChannel();
         helper->waitForFinished(5000);
     }
-    if (capturing == this) {
-        qInstallMessageHandler(nextHandler);
-        capturing = nullptr;
-    }
 }
 
-// Qt Test installs its own message handler when a test file starts, after this object is made;
-// capturing therefore begins at the first call from a test, chained in front of Qt Test's.
-void TestSupport::startCapture() const
+QStringList TestSupport::logLines()
 {
-    if (capturing)
-        return;
-    capturing = const_cast<TestSupport *>(this);
-    nextHandler = qInstallMessageHandler(captureMessage);
-}
-
-QStringList TestSupport::logLines() const
-{
-    startCapture();
-    return m_logLines;
+    m_log.stayInFront();
+    return m_log.lines();
 }
 
 void TestSupport::clearLog()
 {
-    startCapture();
-    m_logLines.clear();
-}
-
-void TestSupport::captureMessage(QtMsgType type, const QMessageLogContext &context,
-                                 const QString &message)
-{
-    if (capturing)
-        capturing->m_logLines.append(message);
-    if (nextHandler)
-        nextHandler(type, context, message);
+    m_log.stayInFront();
+    m_log.clear();
 }
 
 QString TestSupport::readFile(const QString &path) const

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "logcapture.h"
+
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -11,10 +13,11 @@ class TestSupport : public QObject
     Q_OBJECT
 
 public:
-    explicit TestSupport(QObject *parent = nullptr);
+    using QObject::QObject;
     ~TestSupport() override;
 
-    Q_INVOKABLE QStringList logLines() const;
+    // Lines written before a test's first call of either may be missing: call clearLog() first.
+    Q_INVOKABLE QStringList logLines();
     Q_INVOKABLE void clearLog();
     // The file's content as UTF-8 text; empty when it cannot be read.
     Q_INVOKABLE QString readFile(const QString &path) const;
@@ -25,9 +28,5 @@ public:
     Q_INVOKABLE QString startHelper(const QString &program, const QStringList &arguments);
 
 private:
-    void startCapture() const;
-    static void captureMessage(QtMsgType type, const QMessageLogContext &context,
-                               const QString &message);
-
-    QStringList m_logLines;
+    LogCapture m_log;
 };
