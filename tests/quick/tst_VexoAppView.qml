@@ -194,6 +194,24 @@ AppViewFixture {
             view.destroy();
         }
 
+        function test_renderer_lost_while_a_retry_is_pending_adds_no_reload() {
+            const path = "/status/404?renderer";
+            const view = fixture.createView({
+                    "name": "qor",
+                    "url": fixture.servers.http + path
+                });
+            tryVerify(() => fixture.logOf(view, "Failed loading web application").length === 1, 10000);
+            const pid = fixture.webView(view).renderProcessPid;
+            verify(pid > 0);
+            fixture.control("kill?pid=" + pid);
+            tryVerify(() => fixture.logOf(view, "view.onRenderProcessTerminated").length === 1, 10000);
+            tryVerify(() => fixture.requestTimes(path).length >= 3, 10000);
+            const times = fixture.requestTimes(path);
+            for (let i = 1; i < times.length; ++i)
+                verify(times[i] - times[i - 1] >= 1900, "reloads at " + times);
+            view.destroy();
+        }
+
         name: "VexoAppView"
         when: windowShown
     }
