@@ -122,8 +122,10 @@ static void apply(size_t index)
         if (strcmp(argument, "real") != 0 && strcmp(argument, "none") != 0)
             refuse(index, "pause is real or none");
         REAL_PAUSE = argument[0] == 'r';
-    } else if (strcmp(command, "stop-after") == 0) {
-        STOP_AFTER = atol(argument);
+    } else if (strcmp(command, "events") == 0) {
+        if (strcmp(argument, "on") != 0 && strcmp(argument, "off") != 0)
+            refuse(index, "events is on or off");
+        emu_log_events(strcmp(argument, "on") == 0);
     } else if (strcmp(command, "probe") == 0) {
         emu_probe();
     } else {
@@ -170,6 +172,11 @@ static void parse_line(char *text, size_t index, long *last_cycle)
     if (*argument) {
         *argument++ = '\0';
         argument += strspn(argument, " \t");
+    }
+    /* A setting of the whole run, wherever it stands. */
+    if (strcmp(command, "stop-after") == 0) {
+        STOP_AFTER = atol(argument);
+        return;
     }
     LINES = realloc(LINES, (LINE_COUNT + 1) * sizeof(*LINES));
     LINES[LINE_COUNT++] = (struct line){cycle, strdup(command), strdup(argument)};
