@@ -66,7 +66,9 @@ export function runLuxreg(options) {
     const run = new Run(options);
     try {
         const [file, ...rest] = run.command;
-        const result = spawnSync(file, rest, { env: run.env, encoding: 'utf8', timeout: 30000 });
+        const result = spawnSync(file, rest, {
+            env: run.env, encoding: 'utf8', timeout: options.timeout ?? 30000, maxBuffer: 1 << 30,
+        });
         if (result.error)
             throw result.error;
         return {
