@@ -13,8 +13,8 @@ struct line {
 };
 
 static const char *const FAULT_NAMES[FAULT_COUNT] = {
-    "bus-missing",    "slave-busy",     "write-low",         "write-high",
-    "read-low",       "read-high",      "empty-low",         "empty-high",
+    "bus-missing",    "slave-busy",        "write-low",        "write-high",
+    "read-low",       "read-high",         "empty-low",        "empty-high",
     "state-readonly", "backlight-missing", "backlight-refuse",
 };
 
@@ -29,13 +29,34 @@ static char *LUX_FILE;
 static int REAL_PAUSE;
 static long STOP_AFTER = -1;
 
-long emu_cycle(void) { return CYCLE; }
-int emu_fault(enum fault fault) { return FAULTS[fault]; }
-int emu_lux(void) { return LUX; }
-int emu_real_pause(void) { return REAL_PAUSE; }
-int emu_stop_due(void) { return CYCLE == STOP_AFTER; }
-const char *emu_state_path(void) { return getenv("LUXEMU_STATE"); }
-const char *emu_backlight_path(void) { return getenv("LUXEMU_BACKLIGHT"); }
+long emu_cycle(void)
+{
+    return CYCLE;
+}
+int emu_fault(enum fault fault)
+{
+    return FAULTS[fault];
+}
+int emu_lux(void)
+{
+    return LUX;
+}
+int emu_real_pause(void)
+{
+    return REAL_PAUSE;
+}
+int emu_stop_due(void)
+{
+    return CYCLE == STOP_AFTER;
+}
+const char *emu_state_path(void)
+{
+    return getenv("LUXEMU_STATE");
+}
+const char *emu_backlight_path(void)
+{
+    return getenv("LUXEMU_BACKLIGHT");
+}
 
 static void refuse(size_t index, const char *why)
 {

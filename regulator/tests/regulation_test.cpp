@@ -41,8 +41,8 @@ TEST_F(Filter, LastingJumpEntersEveryOtherMeasurementUntilWithinMI)
 {
     fill(1000);
     EXPECT_EQ(feed(std::vector<int>(20, 1800)),
-              (std::vector<int>{1000, 1080, 1080, 1160, 1160, 1240, 1240, 1320, 1320, 1400, 1400,
-                                1480, 1480, 1560, 1560, 1640, 1720, 1800, 1800, 1800}));
+              (std::vector<int>{1000, 1080, 1080, 1160, 1160, 1240, 1240, 1320, 1320, 1400,
+                                1400, 1480, 1480, 1560, 1560, 1640, 1720, 1800, 1800, 1800}));
 }
 
 TEST_F(Filter, SingleOutlierIsRejectedAndAnAcceptedMeasurementForgetsIt)
@@ -70,8 +70,8 @@ struct StepCase {
 TEST(StepLimit, ChangeIsClampedToPlusMinusBA)
 {
     const StepCase cases[] = {
-        {1.0, 0.5, 0.1, 0.9},  {0.0, 0.5, 0.1, 0.1},  {0.45, 0.5, 0.1, 0.5},
-        {1.0, 0.5, 0.0, 1.0},  {0.2, 3.0, 1.0, 1.2},  {-0.5, 0.25, 0.25, -0.25},
+        {1.0, 0.5, 0.1, 0.9},    {0.0, 0.5, 0.1, 0.1}, {0.45, 0.5, 0.1, 0.5},
+        {1.0, 0.5, 0.0, 1.0},    {0.2, 3.0, 1.0, 1.2}, {-0.5, 0.25, 0.25, -0.25},
         {1.0, 0.99, 0.01, 0.99},
     };
     for (const StepCase &c : cases) {
