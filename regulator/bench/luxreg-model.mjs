@@ -109,9 +109,10 @@ export class Model {
             if (-this.ba > step)
                 step = -this.ba;
             brightness = this.current - step;
-            raw = Math.trunc((this.bx - this.bm) * brightness + this.bm) | 0;
+            const scaled = (this.bx - this.bm) * brightness + this.bm;
+            raw = scaled <= 0 ? 0 : Math.min(Math.trunc(scaled), 0xffffffff);
         }
-        const text = raw >>> 0;
+        const text = raw;
         if (world.faults.has('backlight-missing')) {
             out.stderr += 'Error writing device: No such file or directory\n';
         } else if (world.faults.has('backlight-refuse')) {

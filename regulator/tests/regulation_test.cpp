@@ -3,6 +3,7 @@
 #include "sample_filter.h"
 
 #include <gtest/gtest.h>
+#include <limits.h>
 
 #include <vector>
 
@@ -85,12 +86,28 @@ TEST(RawValue, ScalesBetweenBMAndBXTruncatingTowardZero)
 {
     MIN_BRIGHTNESS = 10;
     MAX_BRIGHTNESS = 5000;
-    EXPECT_EQ(raw_backlight_value(0.0), 10);
-    EXPECT_EQ(raw_backlight_value(1e-9), 10);
-    EXPECT_EQ(raw_backlight_value(0.1), 509);
-    EXPECT_EQ(raw_backlight_value(1.0), 5000);
-    EXPECT_EQ(raw_backlight_value(2000.0 / 1900.0), 5262);
-    EXPECT_EQ(raw_backlight_value(-0.001), 5); // 10 - 4.99, toward zero
+    EXPECT_EQ(raw_backlight_value(0.0), 10u);
+    EXPECT_EQ(raw_backlight_value(1e-9), 10u);
+    EXPECT_EQ(raw_backlight_value(0.1), 509u);
+    EXPECT_EQ(raw_backlight_value(1.0), 5000u);
+    EXPECT_EQ(raw_backlight_value(2000.0 / 1900.0), 5262u);
+    EXPECT_EQ(raw_backlight_value(-0.001), 5u); // 10 - 4.99, toward zero
+}
+
+TEST(RawValue, NeverBelowZeroNorBeyondWhatTheFileTakes)
+{
+    MIN_BRIGHTNESS = 10;
+    MAX_BRIGHTNESS = 5000;
+    const struct {
+        double brightness;
+        unsigned raw;
+    } cases[] = {
+        {-0.4, 0u}, // on the way up from a negative target
+        {-1e300, 0u},
+        {1e300, UINT_MAX}, // a huge percentage in the state file
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(raw_backlight_value(c.brightness), c.raw) << c.brightness;
 }
 
 TEST(Clamp, MeasurementIsHeldInsideMMToMXWithMMWinning)
