@@ -1,0 +1,10 @@
+#pragma once
+
+#define SAMPLE_WINDOW_SIZE 10
+
+// Empties the sample window: all slots, the average and the pending outlier 0.
+void reset_sample_window(void);
+
+// Feeds a clamped measurement through the ten-slot window with outlier
+// rejection and gives the window average.
+int filter_measurement(int value);
