@@ -55,6 +55,11 @@ Item {
         return call("peer", name, Array.prototype.slice.call(arguments, 1));
     }
 
+    // Writes measured figures as a line of the peers' log (see link-peers.js).
+    function report(what, fields) {
+        call("test", "report", [what, fields]);
+    }
+
     function seen(event) {
         return events.filter(record => record.event === event);
     }

@@ -48,9 +48,10 @@ AppViewFixture {
                     "name": "qor",
                     "url": fixture.page("plain.html?first")
                 });
+            const kept = "kept-" + Date.now();
             const second = fixture.createView({
                     "name": "tolva",
-                    "url": fixture.page("plain.html?second")
+                    "url": fixture.page("storage.html?value=" + kept)
                 });
             const profile = fixture.webView(first).profile;
             verify(profile === fixture.webView(second).profile);
@@ -61,6 +62,8 @@ AppViewFixture {
             compare(profile.httpCacheType, WebEngineProfile.DiskHttpCache);
             tryCompare(first, "loaded", true, 10000);
             tryCompare(second, "loaded", true, 10000);
+            // Local storage reaches the disk under the cache directory.
+            tryVerify(() => testSupport.readFile(fixture.servers.cache + "/Local Storage/leveldb/000003.log").indexOf(kept) !== -1, 20000);
             first.destroy();
             second.destroy();
         }
