@@ -58,6 +58,21 @@ Window {
         framework.toggleDayNight();
     }
 
+    // A change of cab state takes the driver to the new default application; a repeated state
+    // leaves the driver's own choice alone.
+    function setOperatedCab(operated) {
+        Log.write(Log.DEBUG, "main::vexoDirectorClient.onMessageReceived()", "Setting operated cab: " + JSON.stringify(operated) + ", current root.isOperatedCab: " + isOperatedCab);
+        const changed = isOperatedCab !== operated;
+        isOperatedCab = Boolean(operated);
+        defaultApp = isOperatedCab ? "tolva" : "qor";
+        if (framework.currentApp !== defaultApp && (!gotOperatedCab || changed)) {
+            framework.lastApp = defaultApp;
+            framework.currentApp = defaultApp;
+        }
+        gotOperatedCab = true;
+        connecting.subText = "Wacht op geconfigureerde applicaties";
+    }
+
     x: 0
     y: 0
     width: 1024
@@ -235,6 +250,37 @@ Window {
                 break;
             }
         }
+        onMessageReceived: function (type, data) {
+            const tag = "main::vexoDirectorClient.onMessageReceived()";
+            // A signed token never reaches the log.
+            Log.write(Log.DEBUG, tag, "Type: " + type + " Data: " + (type === "signedToken" ? "" : data));
+            switch (type) {
+            case "applications":
+                Log.write(Log.DEBUG, tag, "Loading applications: " + data);
+                framework.applications = data;
+                framework.renderApplications();
+                if (root.gotApplicationConfig)
+                    root.canLoadClientApps = true;
+                break;
+            case "operatedCab":
+                root.setOperatedCab(data);
+                break;
+            case "signedToken":
+                Log.write(Log.DEBUG, tag, "Got signedToken: ");
+                // Empty text, false, 0 and null carry no token.
+                if (data)
+                    framework.signedToken(data);
+                break;
+            case "movementNumber":
+                Log.write(Log.DEBUG, tag, "Setting movementNumber: " + JSON.stringify(data));
+                framework.movementNumber = data;
+                break;
+            case "rollingStockUnitNumber":
+                Log.write(Log.DEBUG, tag, "Setting rollingStockNumber: " + JSON.stringify(data));
+                framework.rollingStockNumber = data;
+                break;
+            }
+        }
     }
 
     WatchdogSatisfier {
@@ -259,8 +305,31 @@ Window {
         anchors.fill: parent
         color: root.back
 
+        Component {
+            id: appView
+
+            VexoAppView {
+                required property var model
+
+                name: model.name
+                alwaysVisible: model.alwaysVisible
+                visibleInOperatedCab: model.visibleInOperatedCab
+                visibleInNonOperatedCab: model.visibleInNonOperatedCab
+                sharedObject: framework
+                url: model.url
+                cachePath: root.settings.cachePath ?? "/tmp/"
+                enabled: root.canLoadClientApps
+            }
+        }
+
         ListModel {
             id: appsBehindMenuList
+        }
+
+        Repeater {
+            objectName: "appsBehindMenu"
+            model: appsBehindMenuList
+            delegate: appView
         }
 
         MenuOpenButton {
@@ -269,6 +338,12 @@ Window {
 
         ListModel {
             id: appsInFrontMenuList
+        }
+
+        Repeater {
+            objectName: "appsInFrontMenu"
+            model: appsInFrontMenuList
+            delegate: appView
         }
     }
 
@@ -315,15 +390,18 @@ Window {
         onTriggered: root.toggleNightMode()
     }
 
+    // The screen comes on at the press; the overlay keeps that press until its release, so that
+    // neither reaches anything below.
     MouseArea {
         objectName: "screenOffOverlay"
         anchors.fill: parent
-        visible: framework.screenDisabled
-        onReleased: framework.enableScreen()
+        visible: framework.screenDisabled || pressed
+        onPressed: framework.enableScreen()
 
         Rectangle {
             anchors.fill: parent
             color: root.back
+            visible: framework.screenDisabled
         }
     }
 }
