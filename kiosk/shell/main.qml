@@ -324,6 +324,10 @@ Window {
 
         ListModel {
             id: appsBehindMenuList
+
+            // Entries come from the director as they are: a field may differ in type between
+            // entries (of both lists).
+            dynamicRoles: true
         }
 
         Repeater {
@@ -338,6 +342,8 @@ Window {
 
         ListModel {
             id: appsInFrontMenuList
+
+            dynamicRoles: true
         }
 
         Repeater {

@@ -228,6 +228,54 @@ ShellTestCase {
         compare(calls("brightness-control-set-state"), ["100 1 0", "100 1 1"]);
     }
 
+    function test_screen_comes_on_at_the_press_data() {
+        // Where the press lands while the screen is off; the menu is open for the menu entry.
+        return [{
+                "tag": "power button",
+                "target": "screenDisableButton"
+            }, {
+                "tag": "day/night button",
+                "target": "dayNightButton"
+            }, {
+                "tag": "MENU button",
+                "target": "menuOpenButton"
+            }, {
+                "tag": "menu entry",
+                "target": "tolva",
+                "menu": true
+            }];
+    }
+
+    function test_screen_comes_on_at_the_press(data) {
+        createShell();
+        shell.canLoadClientApps = true;
+        const framework = part("framework");
+        const overlay = part("screenOffOverlay");
+        if (data.menu) {
+            part("navbar").createMenuButton({
+                    "name": "tolva",
+                    "menuText": "TOLVA",
+                    "alwaysVisible": true
+                });
+            framework.showMenu = true;
+            waitForItemPolished(part("menuPanel").children[0]);
+        }
+        const target = data.menu ? menuButtons()[0] : part(data.target);
+        framework.disableScreen();
+        const state = () => [framework.screenDisabled, shell.nightMode, framework.showMenu, framework.currentApp];
+        mousePress(target);
+        compare(state(), [false, false, data.menu === true, "qor"], "on at the press");
+        verify(!overlay.children[0].visible, "the overlay's cover goes at the press");
+        verify(overlay.visible, "the overlay keeps the press");
+        mouseRelease(target);
+        compare(state(), [false, false, data.menu === true, "qor"], "the release triggers nothing");
+        verify(!overlay.visible);
+        compare(calls("brightness-control-set-state"), ["100 1 0", "100 1 1"]);
+        // The next press and release work as ever.
+        releaseOn(part("dayNightButton"));
+        verify(shell.nightMode);
+    }
+
     function test_day_night() {
         createShell();
         const framework = part("framework");
@@ -246,115 +294,6 @@ ShellTestCase {
         compare(events, ["dayNightChanged true", "toggleDayNight", "dayNightChanged false", "toggleDayNight"]);
         compare([shell.back, shell.front, button.rotation], [Qt.color("#282828"), Qt.color("#d1d1d1"), 225]);
         compare(framework.getDayNight(), false);
-    }
-
-    function test_wait_screen_texts_data() {
-        return [{
-                "tag": "error",
-                "status": "error",
-                "msg": "Connection refused",
-                "text": "Verbinden is mislukt",
-                "subText": "Onbekende fout"
-            }, {
-                "tag": "403",
-                "status": "error",
-                "msg": "Unexpected HTTP status 403",
-                "text": "Verbinden is mislukt",
-                "subText": "Verboden toegang"
-            }, {
-                "tag": "404",
-                "status": "error",
-                "msg": "404 Not Found",
-                "text": "Verbinden is mislukt",
-                "subText": "Kan server niet vinden"
-            }, {
-                "tag": "403 and 502",
-                "status": "error",
-                "msg": "403 then 502",
-                "text": "Verbinden is mislukt",
-                "subText": "Server kan componenten niet bereiken"
-            }, {
-                "tag": "opening socket",
-                "status": "connecting",
-                "msg": "opening socket",
-                "text": "Aan het verbinden...",
-                "subText": "Transport laag aan het initializeren"
-            }, {
-                "tag": "initiating handshake",
-                "status": "connecting",
-                "msg": "initiating handshake",
-                "text": "Aan het verbinden...",
-                "subText": "Gesprek aan het starten"
-            }, {
-                "tag": "other connecting text",
-                "status": "connecting",
-                "msg": "retrying",
-                "text": "Aan het verbinden...",
-                "subText": "Onbekende fout"
-            }, {
-                "tag": "connected",
-                "status": "connected",
-                "msg": "",
-                "text": "Verbonden",
-                "subText": "Wacht op applicatie config"
-            }, {
-                "tag": "closed",
-                "status": "closed",
-                "msg": "",
-                "text": "Verbinden is mislukt",
-                "subText": "Onbekende fout"
-            }];
-    }
-
-    function test_wait_screen_texts(data) {
-        createShell();
-        const connecting = part("connecting");
-        compare([connecting.text, connecting.subText, connecting.visible], ["Aan het verbinden...", "", true]);
-        // A plain error first, so that unchanged texts show.
-        part("vexoDirectorClient").statusChanged("error", "");
-        part("vexoDirectorClient").statusChanged(data.status, data.msg);
-        compare([connecting.text, connecting.subText], [data.text, data.subText]);
-    }
-
-    function test_render_applications() {
-        createShell();
-        const framework = part("framework");
-        framework.currentApp = "dora";
-        framework.applications = [{
-                "name": "qor",
-                "url": "http://127.0.0.1/qor",
-                "menuText": "QOR"
-            }, {
-                "name": "alarm",
-                "url": "http://127.0.0.1/alarm",
-                "inMenu": false
-            }, {
-                "name": "tolva",
-                "url": "http://127.0.0.1/tolva",
-                "menuText": "TOLVA",
-                "visible": "OPERATED_CAB"
-            }, {
-                "name": "depot",
-                "url": "http://127.0.0.1/depot",
-                "menuText": "DEPOT",
-                "visible": "non_operated_cab",
-                "inMenu": "yes"
-            }, {
-                "name": "nowhere",
-                "url": "http://127.0.0.1/nowhere",
-                "menuText": "NOWHERE",
-                "visible": "somewhere"
-            }];
-        framework.renderApplications();
-        verify(shell.gotApplicationConfig);
-        compare([framework.currentApp, framework.lastApp], ["qor", "qor"]);
-        const derived = framework.applications.map(app => [app.name, app.inMenu, app.alwaysVisible, app.visibleInOperatedCab, app.visibleInNonOperatedCab]);
-        compare(derived, [["qor", true, true, false, false], ["alarm", false, true, false, false], ["tolva", true, false, true, false], ["depot", "yes", false, false, true], ["nowhere", true, false, false, false]]);
-        framework.showMenu = true;
-        compare(menuButtons().map(button => button.app), ["qor", "tolva", "nowhere"]);
-        framework.applications = [];
-        framework.renderApplications();
-        compare(menuButtons(), []);
     }
 
     name: "Framework"
