@@ -116,7 +116,7 @@ const usage = `usage: node tests/director/director.js [--port N] [--ping-interva
 Commands on standard input, one JSON object a line:
   {"send": "<event name>", "data": <any JSON>}
   {"restart": true}            (add "abrupt": true to drop the links without close frames)
-  {"stop": true}`;
+  {"stop": true}              (or the end of standard input)`;
 
 function parseArguments(argv) {
   const names = { '--port': 'port', '--ping-interval': 'pingInterval', '--ping-timeout': 'pingTimeout' };
@@ -153,6 +153,7 @@ async function main() {
     }
   }
   await director.stop();
+  process.exit(0);
 }
 
 if (require.main === module) main();
