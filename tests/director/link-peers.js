@@ -3,7 +3,7 @@
 // the scripted peer, both on 127.0.0.1 with ports of their own. The command drives them through
 // a control WebSocket whose address it finds in LINK_CONTROL_URL:
 //   on connect       {"event": "hello", "director": <ws url>, "peer": <ws url>}
-//   a call           {"id": 1, "target": "director" | "peer", "call": <name>, "args": [...]}
+//   a call           {"id": 1, "target": "director" | "peer" | "test", "call": <name>, "args": [...]}
 //   its answer       {"id": 1, "result": ...} or {"id": 1, "error": "..."} (no "event")
 //   what the peers see, as it happens: {"event": "director.connection" | "director.message" |
 //   "director.disconnect" | "peer.upgrade" | "peer.message" | "peer.close", "time": <ms>, ...}
@@ -15,6 +15,7 @@ const { spawn } = require('child_process');
 const WebSocket = require('ws');
 const { startDirector } = require('./director');
 const { startScriptedPeer } = require('./scripted-peer');
+const { jsonLog } = require('./json-log');
 
 const usage = 'usage: node tests/director/link-peers.js [--ping-interval MS] [--ping-timeout MS] -- <command> [argument...]';
 
@@ -32,7 +33,11 @@ const CALLS = {
   'peer.sendRawFrame': (peers, opcode, base64Payload, options) => peers.peer.sendRawFrame(opcode, base64Payload, options),
   'peer.closeClient': (peers, options) => peers.peer.closeClient(options),
   'peer.fuzz': (peers, count, seed) => peers.peer.fuzz(count, seed),
+  // Figures a test measured, as a log line of their own: the runner's output may be cut short.
+  'test.report': (peers, what, fields) => reportLog(what, fields),
 };
+
+const reportLog = jsonLog('link-test');
 
 function parseArguments(argv) {
   const end = argv.indexOf('--');
