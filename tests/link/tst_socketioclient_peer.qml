@@ -24,8 +24,10 @@ TestCase {
         return client;
     }
 
-    // A client whose socket is open, before any Engine.IO packet.
+    // A client whose socket is open, before any Engine.IO packet. From here on any warning (a
+    // script error in the client's handlers above all) fails the test.
     function openSocket(address) {
+        failOnWarning(/./);
         createClient(address);
         client.url = peers.peerUrl;
         tryVerify(() => client.logged("Socket opened"), 5000, "socket open");
