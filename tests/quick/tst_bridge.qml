@@ -171,7 +171,7 @@ AppViewFixture {
             inHostedPage("registerDayNightChanged(function (night) { console.log('day/night: ' + night); })");
             inHostedPage("registerLightSensorChanged(function (value) { console.log('light: ' + value); })");
             inHostedPage("window.framework.signedToken.connect(function (token) { console.log('signed: ' + token); })");
-            fixture.shell.toggleDayNight();
+            findChild(fixture.shell, "dayNightButton").triggered();
             expectConsoleLine("I day/night: true");
             fixture.framework.lightSensorChanged(7);
             expectConsoleLine("I light: 7");

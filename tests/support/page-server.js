@@ -42,6 +42,8 @@ function listen(server, host) {
 //   /status/<code>         an HTML page answered with that HTTP status
 //   POST /control/kill?pid=<pid>   kills a process (a test's renderer) with SIGKILL
 //   POST /control/open     starts listening on the reserved closed port
+//   GET /control/pss?pid=<pid>     the proportional set size of that process and all its
+//                          descendants, as JSON {"kib": <total>, "processes": <count>}
 function handle(request, response) {
     const url = new URL(request.url, 'http://127.0.0.1');
     fs.appendFileSync(requestLog, `${Date.now() - started} ${url.pathname}${url.search}\n`);
@@ -52,6 +54,10 @@ function handle(request, response) {
     if (request.method === 'POST' && url.pathname === '/control/open') {
         openClosedPort();
         return response.end('opened');
+    }
+    if (url.pathname === '/control/pss') {
+        response.writeHead(200, { 'Content-Type': 'application/json' });
+        return response.end(JSON.stringify(pssOfTree(Number(url.searchParams.get('pid')))));
     }
     const status = url.pathname.match(/^\/status\/(\d{3})$/);
     if (status) {
@@ -71,6 +77,35 @@ function handle(request, response) {
     }
     response.writeHead(404, { 'Content-Type': contentTypes['.html'] });
     response.end('<html><body>not found</body></html>');
+}
+
+function pssOfTree(root) {
+    const parents = new Map();
+    for (const entry of fs.readdirSync('/proc')) {
+        if (!/^\d+$/.test(entry))
+            continue;
+        try {
+            // The parent pid is the second field after the parenthesised command name.
+            const stat = fs.readFileSync(`/proc/${entry}/stat`, 'utf8');
+            parents.set(Number(entry), Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]));
+        } catch (error) {
+            // The process ended meanwhile.
+        }
+    }
+    const inTree = (pid) => pid === root || (parents.has(pid) && pid > 1 && inTree(parents.get(pid)));
+    let kib = 0;
+    let processes = 0;
+    for (const pid of parents.keys()) {
+        if (!inTree(pid))
+            continue;
+        try {
+            kib += Number(fs.readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8').match(/^Pss:\s+(\d+) kB/m)[1]);
+            ++processes;
+        } catch (error) {
+            // The process ended meanwhile.
+        }
+    }
+    return { kib, processes };
 }
 
 function selfSignedCertificate() {
