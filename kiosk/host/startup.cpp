@@ -1,0 +1,46 @@
+#include "startup.h"
+
+#include "boundedrun.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QJsonObject>
+
+QUrl applicationDirectoryUrl(const QString &applicationDirPath)
+{
+    QString path = applicationDirPath;
+    path.remove(QStringLiteral("/VexoKiosk.app/Contents/MacOS"));
+    return QUrl(path, QUrl::TolerantMode);
+}
+
+QString settingsPath(const QStringList &arguments, const QUrl &applicationDirectory)
+{
+    if (arguments.size() < 2)
+        return applicationDirectory.toString() + QStringLiteral("/settings.json");
+    qDebug().noquote() << "Got args: " << arguments.at(1);
+    return arguments.at(1);
+}
+
+HostSettings readHostSettings(const QJsonDocument &settings)
+{
+    const QJsonObject members = settings.object();
+    return {
+        members.value(QStringLiteral("cachePath")).toString(),
+        members.value(QStringLiteral("caRootCert")).toString(),
+        members.value(QStringLiteral("selfSignedCaRootCert")).toString(),
+        members.value(QStringLiteral("clientCert")).toString(),
+        members.value(QStringLiteral("clientCertPwd")).toString(),
+    };
+}
+
+void createCacheDirectory(const QString &cachePath)
+{
+    // QDir refuses an empty path with a warning of its own; the kiosk reports it like any other.
+    if (cachePath.isEmpty() || !QDir().mkpath(cachePath))
+        qDebug() << "Cannot create " << cachePath;
+}
+
+QString readIpAddress(QProcess &process)
+{
+    return runBounded(process, QStringLiteral("get-ip-address"), {});
+}

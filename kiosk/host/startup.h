@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QJsonDocument>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+// The pieces of the kiosk's start-up that main() runs in order.
+
+// The directory that holds the executable, as the URL published to the documents as appPath. An
+// application bundle's "/VexoKiosk.app/Contents/MacOS" is left out, so that the settings file
+// lies beside the bundle.
+QUrl applicationDirectoryUrl(const QString &applicationDirPath);
+
+// The settings file: the first command-line argument when there is one (logged as
+// "Got args: "), otherwise "settings.json" in the application directory.
+QString settingsPath(const QStringList &arguments, const QUrl &applicationDirectory);
+
+// The members of settings.json that the host reads; absent or non-string members are empty.
+struct HostSettings {
+    QString cachePath;
+    QString caRootCert;
+    QString selfSignedCaRootCert;
+    QString clientCert;
+    QString clientCertPwd;
+};
+HostSettings readHostSettings(const QJsonDocument &settings);
+
+// Creates the web views' cache directory with its missing parents; a failure is only logged.
+void createCacheDirectory(const QString &cachePath);
+
+// The device's address as the deployment's get-ip-address prints it, line end included. A command
+// that is still running after the bounded wait keeps running on process.
+QString readIpAddress(QProcess &process);

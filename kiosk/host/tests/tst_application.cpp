@@ -1,0 +1,149 @@
+#include "application.h"
+#include "fakecommands.h"
+
+#include <QFile>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QTest>
+
+class TestApplication : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+
+    void argumentsArriveWhole();
+    void scriptValuesArriveAsText();
+    void resultIsStandardOutputOnly();
+    void withoutArguments();
+    void nothingToStart_data();
+    void nothingToStart();
+    void longCommandIsLeftRunning();
+    void launchScriptStartsInBackground();
+
+private:
+    QByteArray marker(const QString &name) const { return QFile::encodeName(m_fakes->filePath(name)); }
+
+    std::unique_ptr<FakeCommands> m_fakes;
+};
+
+void TestApplication::initTestCase()
+{
+    m_fakes = std::make_unique<FakeCommands>();
+    QVERIFY(m_fakes->add("print-args", "for a; do printf '[%s]\\n' \"$a\"; done\n"));
+    QVERIFY(m_fakes->add("noisy", "printf out; printf err >&2; exit 3\n"));
+    // Runs two seconds: one line at once, one after 1.5 s.
+    QVERIFY(m_fakes->add("slow", "echo started >> '" + marker("slow-starts") +
+                                     "'\n"
+                                     "printf 'first\\n'; sleep 1.5; printf 'second\\n'; sleep 0.5\n"
+                                     "touch '" +
+                                     marker("slow-finished") + "'\n"));
+    QVERIFY(m_fakes->add("background", "touch '" + marker("background-started") +
+                                           "'; sleep 2; touch '" + marker("background-finished") +
+                                           "'\n"));
+    QVERIFY(m_fakes->add("not-executable", ""));
+    QVERIFY(QFile::setPermissions(m_fakes->filePath("not-executable"), QFileDevice::ReadOwner));
+    registerAppLaunch();
+}
+
+void TestApplication::argumentsArriveWhole()
+{
+    Application launcher;
+    launcher.setAppName("print-args");
+
+    QTest::ignoreMessage(QtDebugMsg, R"(Application::launchScriptWithArgs()  "print-args"  args  )"
+                                     R"(QList("a b", "", "c"))");
+    QTest::ignoreMessage(QtDebugMsg,
+                         R"(Application::launchScriptWithArgs() ->  "[a b]\n[]\n[c]\n")");
+    QCOMPARE(launcher.launchScriptWithArgs({"a b", "", "c"}), QString("[a b]\n[]\n[c]\n"));
+}
+
+void TestApplication::scriptValuesArriveAsText()
+{
+    QQmlEngine engine;
+    QQmlComponent component(&engine);
+    component.setData("import Application\n"
+                      "AppLaunch {\n"
+                      "    appName: \"print-args\"\n"
+                      "    function run() { return launchScriptWithArgs([0, 1, 2.5, \"a b\", true]) }\n"
+                      "}\n",
+                      QUrl());
+    std::unique_ptr<QObject> launcher(component.create());
+    QVERIFY2(launcher, qPrintable(component.errorString()));
+
+    QVariant output;
+    QVERIFY(QMetaObject::invokeMethod(launcher.get(), "run", Q_RETURN_ARG(QVariant, output)));
+    QCOMPARE(output.toString(), QString("[0]\n[1]\n[2.5]\n[a b]\n[true]\n"));
+}
+
+void TestApplication::resultIsStandardOutputOnly()
+{
+    Application launcher;
+    launcher.setAppName("noisy");
+    QCOMPARE(launcher.launchScriptWithArgs({}), QString("out"));
+}
+
+void TestApplication::withoutArguments()
+{
+    Application launcher;
+    launcher.setAppName("print-args");
+    QTest::ignoreMessage(QtDebugMsg, R"(Application::launchScriptWithOutput()  "print-args")");
+    QTest::ignoreMessage(QtDebugMsg, R"(Application::launchScriptWithOutput() ->  "")");
+    QCOMPARE(launcher.launchScriptWithOutput(), QString());
+
+    launcher.setAppName("noisy");
+    QCOMPARE(launcher.launchScriptWithOutput(), QString("out"));
+}
+
+void TestApplication::nothingToStart_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("empty name") << "";
+    QTest::newRow("no such command") << "no-such-command-anywhere";
+    QTest::newRow("not executable") << "not-executable";
+}
+
+void TestApplication::nothingToStart()
+{
+    QFETCH(QString, name);
+    Application launcher;
+    launcher.setAppName(name);
+
+    QTest::ignoreMessage(QtDebugMsg, qPrintable(R"(Application::launchScriptWithArgs()  ")" +
+                                                name + R"("  args  QList("1"))"));
+    QTest::ignoreMessage(QtDebugMsg, R"(Application::launchScriptWithArgs() ->  "")");
+    QCOMPARE(launcher.launchScriptWithArgs({"1"}), QString());
+}
+
+void TestApplication::longCommandIsLeftRunning()
+{
+    Application launcher;
+    launcher.setAppName("slow");
+
+    QCOMPARE(launcher.launchScriptWithArgs({}), QString("first\n"));
+    QVERIFY(!QFile::exists(m_fakes->filePath("slow-finished")));
+
+    // The earlier command still runs: nothing new starts, and the call collects what the earlier
+    // command printed since.
+    QTest::ignoreMessage(QtWarningMsg, "QProcess::start: Process is already running");
+    QCOMPARE(launcher.launchScriptWithArgs({"again"}), QString("second\n"));
+
+    QFile starts(m_fakes->filePath("slow-starts"));
+    QVERIFY(starts.open(QIODevice::ReadOnly));
+    QCOMPARE(starts.readAll(), QByteArray("started\n"));
+}
+
+void TestApplication::launchScriptStartsInBackground()
+{
+    Application launcher;
+    launcher.setAppName("background");
+
+    QTest::ignoreMessage(QtDebugMsg, R"(Application::launchScript()  "background")");
+    launcher.launchScript();
+    QVERIFY(!QFile::exists(m_fakes->filePath("background-finished")));
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(m_fakes->filePath("background-started")), 10000);
+}
+
+QTEST_GUILESS_MAIN(TestApplication)
+#include "tst_application.moc"

@@ -1,0 +1,357 @@
+#include "fakecommands.h"
+#include "jsonfile.h"
+#include "logcapture.h"
+#include "startup.h"
+#include "tlsdefault.h"
+
+#include <QDir>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QTemporaryDir>
+#include <QTest>
+
+class TestStartup : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+
+    void settingsLocation_data();
+    void settingsLocation();
+    void argumentIsLoggedBeforeTheFileIsRead();
+    void hostSettings_data();
+    void hostSettings();
+    void cacheDirectory_data();
+    void cacheDirectory();
+
+    void tlsDefault_data();
+    void tlsDefault();
+
+    void ipAddress_data();
+    void ipAddress();
+    void hangingIpAddressCommandIsLeftRunning();
+
+private:
+    QString certificate(const QString &name) const { return m_certificates.filePath(name); }
+    bool openssl(const QStringList &arguments);
+    bool concatenate(const QStringList &parts, const QString &target);
+
+    QTemporaryDir m_certificates;
+    QSslConfiguration m_originalDefault;
+    QSslKey m_clientKey;
+    QSslCertificate m_clientCertificate;
+    QSslCertificate m_caCertificate;
+    QSslCertificate m_selfSignedCaCertificate;
+};
+
+// A pass phrase beyond ASCII, so that the UTF-8 bytes matter.
+static const QString passPhrase = QString::fromUtf8("p\u00e4ss w\u00f6rd");
+
+bool TestStartup::openssl(const QStringList &arguments)
+{
+    QProcess process;
+    process.setWorkingDirectory(m_certificates.path());
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.start("openssl", arguments);
+    return process.waitForFinished(60000) && process.exitStatus() == QProcess::NormalExit &&
+           process.exitCode() == 0;
+}
+
+bool TestStartup::concatenate(const QStringList &parts, const QString &target)
+{
+    QFile out(certificate(target));
+    if (!out.open(QIODevice::WriteOnly))
+        return false;
+    for (const QString &part : parts) {
+        QFile in(certificate(part));
+        if (!in.open(QIODevice::ReadOnly))
+            return false;
+        out.write(in.readAll());
+    }
+    return true;
+}
+
+void TestStartup::initTestCase()
+{
+    const auto selfSigned = [this](const QString &name, const QString &subject) {
+        return openssl({"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", name + ".key",
+                        "-out", name + ".crt", "-days", "30", "-subj", subject});
+    };
+    QVERIFY(selfSigned("ca", "/CN=Vexo Test Root"));
+    QVERIFY(selfSigned("self-signed-ca", "/CN=Vexo Test Self-Signed Root"));
+    QVERIFY(selfSigned("client", "/CN=cab-display-1"));
+    const QString passArgument = "pass:" + passPhrase;
+    QVERIFY(openssl({"rsa", "-in", "client.key", "-aes256", "-traditional", "-passout",
+                     passArgument, "-out", "client-legacy-encrypted.key"}));
+    QVERIFY(openssl({"pkcs8", "-topk8", "-in", "client.key", "-v2", "aes-256-cbc", "-passout",
+                     passArgument, "-out", "client-pkcs8-encrypted.key"}));
+    QVERIFY(concatenate({"client.key", "client.crt"}, "client.pem"));
+    QVERIFY(concatenate({"client.crt", "client.key"}, "client-certificate-first.pem"));
+    QVERIFY(concatenate({"client-legacy-encrypted.key", "client.crt"}, "client-legacy.pem"));
+    QVERIFY(concatenate({"client-pkcs8-encrypted.key", "client.crt"}, "client-pkcs8.pem"));
+
+    const auto load = [this](const QString &name) {
+        QFile file(certificate(name));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    m_clientKey = QSslKey(load("client.key"), QSsl::Rsa);
+    m_clientCertificate = QSslCertificate(load("client.crt"));
+    m_caCertificate = QSslCertificate(load("ca.crt"));
+    m_selfSignedCaCertificate = QSslCertificate(load("self-signed-ca.crt"));
+    QVERIFY(!m_clientKey.isNull());
+    QVERIFY(!m_clientCertificate.isNull());
+    QVERIFY(!m_caCertificate.isNull());
+
+    // One CA already in the default list shows that the two are appended, not replacing it.
+    QSslConfiguration original = QSslConfiguration::defaultConfiguration();
+    original.setCaCertificates({m_selfSignedCaCertificate});
+    QSslConfiguration::setDefaultConfiguration(original);
+    m_originalDefault = original;
+}
+
+void TestStartup::init()
+{
+    QSslConfiguration::setDefaultConfiguration(m_originalDefault);
+}
+
+void TestStartup::settingsLocation_data()
+{
+    QTest::addColumn<QString>("applicationDirPath");
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("appPath");
+    QTest::addColumn<QString>("settingsPath");
+    QTest::addColumn<QStringList>("log");
+
+    const QStringList nothing;
+    QTest::newRow("beside the executable")
+        << "/opt/vexo/bin" << QStringList{"VexoKiosk"} << "/opt/vexo/bin"
+        << "/opt/vexo/bin/settings.json" << nothing;
+    QTest::newRow("directory with a blank")
+        << "/opt/my cab" << QStringList{"VexoKiosk"} << "/opt/my cab"
+        << "/opt/my cab/settings.json" << nothing;
+    QTest::newRow("beside an application bundle")
+        << "/Applications/VexoKiosk.app/Contents/MacOS" << QStringList{"VexoKiosk"}
+        << "/Applications" << "/Applications/settings.json" << nothing;
+    QTest::newRow("bundle name in another letter case")
+        << "/opt/vexokiosk.app/Contents/MacOS" << QStringList{"VexoKiosk"}
+        << "/opt/vexokiosk.app/Contents/MacOS"
+        << "/opt/vexokiosk.app/Contents/MacOS/settings.json" << nothing;
+    QTest::newRow("first argument")
+        << "/opt/vexo/bin" << QStringList{"VexoKiosk", "/etc/vexo/settings.json", "ignored"}
+        << "/opt/vexo/bin" << "/etc/vexo/settings.json"
+        << QStringList{"Got args:  /etc/vexo/settings.json"};
+    QTest::newRow("URL argument unchanged")
+        << "/opt/vexo/bin" << QStringList{"VexoKiosk", "file:///etc/vexo/settings.json"}
+        << "/opt/vexo/bin" << "file:///etc/vexo/settings.json"
+        << QStringList{"Got args:  file:///etc/vexo/settings.json"};
+    QTest::newRow("test window argument")
+        << "/opt/vexo/bin" << QStringList{"VexoKiosk", "test"} << "/opt/vexo/bin" << "test"
+        << QStringList{"Got args:  test"};
+}
+
+void TestStartup::settingsLocation()
+{
+    QFETCH(QString, applicationDirPath);
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, appPath);
+    QFETCH(QString, settingsPath);
+    QFETCH(QStringList, log);
+
+    LogCapture capture;
+    const QUrl directory = applicationDirectoryUrl(applicationDirPath);
+    QCOMPARE(directory.toString(), appPath);
+    QCOMPARE(::settingsPath(arguments, directory), settingsPath);
+    QCOMPARE(capture.lines(), log);
+}
+
+void TestStartup::argumentIsLoggedBeforeTheFileIsRead()
+{
+    QTemporaryDir dir;
+    QFile file(dir.filePath("my settings.json"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(R"({"cachePath": "/var/cache/vexo"})");
+    file.close();
+    const QString url = QUrl::fromLocalFile(file.fileName()).toString();
+
+    LogCapture capture;
+    JsonFile settingsFile;
+    settingsFile.setName(settingsPath({"VexoKiosk", url}, QUrl("/opt/vexo/bin")));
+    const QJsonDocument settings = settingsFile.readDocument();
+
+    QCOMPARE(readHostSettings(settings).cachePath, QString("/var/cache/vexo"));
+    QCOMPARE(capture.lines(), QStringList({"Got args:  " + url, "QUrl(\"" + url + "\")"}));
+}
+
+void TestStartup::hostSettings_data()
+{
+    QTest::addColumn<QByteArray>("json");
+    QTest::addColumn<QStringList>("members");
+
+    QTest::newRow("all members")
+        << QByteArray(R"({"cachePath": "/c", "caRootCert": "/ca.crt",
+                          "selfSignedCaRootCert": "/ss.crt", "clientCert": "/client.pem",
+                          "clientCertPwd": "pw", "logLevel": "warn"})")
+        << QStringList{"/c", "/ca.crt", "/ss.crt", "/client.pem", "pw"};
+    QTest::newRow("non-string members read as empty")
+        << QByteArray(R"({"cachePath": 5, "caRootCert": true, "selfSignedCaRootCert": null,
+                          "clientCert": {"path": "/x"}, "clientCertPwd": ["pw"]})")
+        << QStringList{"", "", "", "", ""};
+    QTest::newRow("some members absent")
+        << QByteArray(R"({"clientCert": "/client.pem"})")
+        << QStringList{"", "", "", "/client.pem", ""};
+    QTest::newRow("array instead of object")
+        << QByteArray(R"([{"cachePath": "/c"}])") << QStringList{"", "", "", "", ""};
+    QTest::newRow("no document") << QByteArray("{") << QStringList{"", "", "", "", ""};
+}
+
+void TestStartup::hostSettings()
+{
+    QFETCH(QByteArray, json);
+    QFETCH(QStringList, members);
+
+    const HostSettings settings = readHostSettings(QJsonDocument::fromJson(json));
+    QCOMPARE(QStringList({settings.cachePath, settings.caRootCert, settings.selfSignedCaRootCert,
+                          settings.clientCert, settings.clientCertPwd}),
+             members);
+}
+
+void TestStartup::cacheDirectory_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("created");
+
+    QTest::newRow("missing parents") << "a/b/cache" << true;
+    QTest::newRow("already there") << "." << true;
+    QTest::newRow("below a file") << "file/cache" << false;
+    QTest::newRow("empty") << "" << false;
+}
+
+void TestStartup::cacheDirectory()
+{
+    QFETCH(QString, path);
+    QFETCH(bool, created);
+
+    QTemporaryDir dir;
+    QFile file(dir.filePath("file"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    // Relative paths count from the working directory.
+    const QString previous = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(dir.path()));
+    LogCapture capture;
+    createCacheDirectory(path);
+    const QStringList log = capture.lines();
+    QDir::setCurrent(previous);
+
+    if (created) {
+        QVERIFY(QFileInfo(dir.filePath(path)).isDir());
+        QCOMPARE(log, QStringList());
+    } else {
+        QCOMPARE(log, QStringList("Cannot create  \"" + path + "\""));
+    }
+}
+
+void TestStartup::tlsDefault_data()
+{
+    QTest::addColumn<QString>("clientCert");
+    QTest::addColumn<QString>("clientCertPwd");
+    QTest::addColumn<QString>("caRootCert");
+    QTest::addColumn<QString>("selfSignedCaRootCert");
+    QTest::addColumn<bool>("keyLoads");
+    QTest::addColumn<bool>("certificatesLoad");
+
+    const QString ca = certificate("ca.crt");
+    const QString selfSigned = certificate("self-signed-ca.crt");
+    QTest::newRow("key, then certificate") << certificate("client.pem") << "" << ca << selfSigned
+                                           << true << true;
+    QTest::newRow("certificate, then key")
+        << certificate("client-certificate-first.pem") << "" << ca << selfSigned << true << true;
+    QTest::newRow("encrypted key, right pass phrase")
+        << certificate("client-legacy.pem") << passPhrase << ca << selfSigned << true << true;
+    QTest::newRow("PKCS#8 encrypted key, right pass phrase")
+        << certificate("client-pkcs8.pem") << passPhrase << ca << selfSigned << true << true;
+    QTest::newRow("encrypted key, wrong pass phrase")
+        << certificate("client-legacy.pem") << "wrong" << ca << selfSigned << false << true;
+    QTest::newRow("PKCS#8 encrypted key, no pass phrase")
+        << certificate("client-pkcs8.pem") << "" << ca << selfSigned << false << true;
+    QTest::newRow("missing files") << certificate("none.pem") << passPhrase
+                                   << certificate("none.crt") << certificate("none2.crt") << false
+                                   << false;
+    QTest::newRow("no settings") << "" << "" << "" << "" << false << false;
+}
+
+void TestStartup::tlsDefault()
+{
+    QFETCH(QString, clientCert);
+    QFETCH(QString, clientCertPwd);
+    QFETCH(QString, caRootCert);
+    QFETCH(QString, selfSignedCaRootCert);
+    QFETCH(bool, keyLoads);
+    QFETCH(bool, certificatesLoad);
+
+    HostSettings settings;
+    settings.clientCert = clientCert;
+    settings.clientCertPwd = clientCertPwd;
+    settings.caRootCert = caRootCert;
+    settings.selfSignedCaRootCert = selfSignedCaRootCert;
+
+    LogCapture capture;
+    installDefaultTlsConfiguration(settings);
+    QCOMPARE(capture.lines(), QStringList());
+
+    const QSslConfiguration installed = QSslConfiguration::defaultConfiguration();
+    QCOMPARE(installed.privateKey(), keyLoads ? m_clientKey : QSslKey());
+    QCOMPARE(installed.localCertificate(),
+             certificatesLoad ? m_clientCertificate : QSslCertificate());
+    const QList<QSslCertificate> appended =
+        certificatesLoad ? QList{m_caCertificate, m_selfSignedCaCertificate}
+                         : QList{QSslCertificate(), QSslCertificate()};
+    QCOMPARE(installed.caCertificates(), m_originalDefault.caCertificates() + appended);
+    QCOMPARE(installed.protocol(), m_originalDefault.protocol());
+    QCOMPARE(installed.peerVerifyMode(), m_originalDefault.peerVerifyMode());
+}
+
+void TestStartup::ipAddress_data()
+{
+    QTest::addColumn<QByteArray>("script");
+    QTest::addColumn<QString>("address");
+
+    QTest::newRow("line end kept") << QByteArray("printf '10.20.30.40\\n'\n") << "10.20.30.40\n";
+    QTest::newRow("standard output only")
+        << QByteArray("printf '10.1.1.1'; echo oops >&2; exit 1\n") << "10.1.1.1";
+    QTest::newRow("prints nothing") << QByteArray("exit 0\n") << "";
+    QTest::newRow("absent") << QByteArray() << "";
+}
+
+void TestStartup::ipAddress()
+{
+    QFETCH(QByteArray, script);
+    QFETCH(QString, address);
+
+    FakeCommands fakes;
+    if (!script.isEmpty())
+        QVERIFY(fakes.add("get-ip-address", script));
+    // Without a fake, the command must not be found anywhere on PATH either.
+    const QByteArray previousPath = qgetenv("PATH");
+    if (script.isEmpty())
+        qputenv("PATH", QFile::encodeName(fakes.filePath("")));
+    QProcess process;
+    const QString result = readIpAddress(process);
+    qputenv("PATH", previousPath);
+    QCOMPARE(result, address);
+}
+
+void TestStartup::hangingIpAddressCommandIsLeftRunning()
+{
+    FakeCommands fakes;
+    QVERIFY(fakes.add("get-ip-address", "printf '10.9.8.7\\n'; exec sleep 60\n"));
+    QProcess process;
+    QCOMPARE(readIpAddress(process), QString("10.9.8.7\n"));
+    QCOMPARE(process.state(), QProcess::Running);
+}
+
+QTEST_GUILESS_MAIN(TestStartup)
+#include "tst_startup.moc"

@@ -1,0 +1,42 @@
+#include "tlsdefault.h"
+
+#include <QFile>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslKey>
+
+namespace {
+
+// The whole file, or nothing when it cannot be read (Qt would warn about an empty name).
+QByteArray contentOf(QFile &file)
+{
+    if (file.fileName().isEmpty() || !file.open(QIODevice::ReadOnly))
+        return {};
+    return file.readAll();
+}
+
+} // namespace
+
+void installDefaultTlsConfiguration(const HostSettings &settings)
+{
+    QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+
+    // Key and certificate share one file; each is parsed from its own file object's beginning.
+    QFile keyFile(settings.clientCert);
+    QFile certificateFile(settings.clientCert);
+    QFile caFile(settings.caRootCert);
+    QFile selfSignedCaFile(settings.selfSignedCaRootCert);
+
+    const QSslKey key(contentOf(keyFile), QSsl::Rsa, QSsl::Pem, QSsl::PrivateKey,
+                      settings.clientCertPwd.toUtf8());
+    const QSslCertificate certificate(contentOf(certificateFile), QSsl::Pem);
+    const QSslCertificate caCertificate(contentOf(caFile), QSsl::Pem);
+    const QSslCertificate selfSignedCaCertificate(contentOf(selfSignedCaFile), QSsl::Pem);
+
+    configuration.setPrivateKey(key);
+    configuration.setLocalCertificate(certificate);
+    QList<QSslCertificate> caCertificates = configuration.caCertificates();
+    caCertificates << caCertificate << selfSignedCaCertificate;
+    configuration.setCaCertificates(caCertificates);
+    QSslConfiguration::setDefaultConfiguration(configuration);
+}

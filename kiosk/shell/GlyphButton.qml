@@ -1,0 +1,35 @@
+import QtQuick
+import Qt5Compat.GraphicalEffects
+
+Item {
+    id: glyphButton
+
+    property string text: "\uf0c9"
+
+    signal triggered
+
+    Text {
+        id: glyph
+
+        anchors.centerIn: parent
+        text: glyphButton.text
+        color: root.front
+        font.family: faSolid.name
+        font.pixelSize: 23
+        smooth: true
+    }
+
+    Glow {
+        anchors.fill: glyph
+        source: glyph
+        radius: 15
+        samples: 100
+        color: root.back
+        spread: 0.4
+    }
+
+    MouseArea {
+        anchors.fill: parent
+        onReleased: glyphButton.triggered()
+    }
+}

@@ -1,0 +1,34 @@
+import QtQuick
+
+Rectangle {
+    id: menuButton
+
+    property string text: ""
+    property string app: ""
+    property bool alwaysVisible: true
+    property bool visibleInOperatedCab: true
+    property bool visibleInNonOperatedCab: true
+    // The cab visibility rule; the menu counts the buttons it shows with it.
+    readonly property bool shownInCab: alwaysVisible || (root.gotOperatedCab && (root.isOperatedCab ? visibleInOperatedCab : visibleInNonOperatedCab))
+
+    visible: shownInCab
+    color: root.front
+    radius: 6
+
+    Text {
+        anchors.centerIn: parent
+        text: menuButton.text
+        color: root.back
+        font.family: "Ozna Sans"
+        font.pixelSize: 18
+        font.bold: true
+    }
+
+    MouseArea {
+        anchors.fill: parent
+        onReleased: {
+            framework.currentApp = menuButton.app;
+            framework.showMenu = false;
+        }
+    }
+}

@@ -1,0 +1,201 @@
+import QtQuick
+import QtWebSockets
+import "log.js" as Log
+
+// The link to the director: Engine.IO 3 over a WebSocket, with Socket.IO packets inside.
+// It keeps the link up for ever (heartbeat, ping time-out, connect time-out, reconnect),
+// reports its progress through statusChanged and every director event through messageReceived.
+Item {
+    id: socketIOClient
+
+    // Base address of the director (ws:// or wss://, host and port).
+    property string url: ""
+    // The device's IP address, passed as device-ip.
+    property string address: ""
+    property bool connected: false
+
+    signal statusChanged(string status, string msg)
+    signal messageReceived(string type, var data)
+
+    function sendMessage(name, data) {
+        if (!connected)
+            return;
+        socket.sendTextMessage("42[" + JSON.stringify(name) + ", " + JSON.stringify(data === undefined ? null : data) + "]");
+    }
+
+    // A handshake field that is no usable length leaves the interval as it is, so that the
+    // heartbeat never stops for it.
+    function isLength(value) {
+        return typeof value === "number" && isFinite(value) && value > 0;
+    }
+
+    function openLink(handshakeText) {
+        const tag = "SocketIOClient::socket.onTextMessageReceived()";
+        connected = true;
+        let handshake;
+        try {
+            handshake = JSON.parse(handshakeText);
+        } catch (error) {
+            // Left open without a heartbeat until the link closes.
+            Log.write(Log.ERROR, tag, "SocketIO open failed: " + error.message);
+            return;
+        }
+        const fields = handshake !== null && typeof handshake === "object" ? handshake : {};
+        if (isLength(fields.pingInterval))
+            heartBeat.interval = fields.pingInterval - 200;
+        if (isLength(fields.pingTimeout))
+            pingTimeout.interval = fields.pingTimeout;
+        Log.write(Log.DEBUG, tag, "SocketIO open");
+        Log.write(Log.DEBUG, tag, "Send ping");
+        socket.sendTextMessage("2probe");
+        heartBeat.start();
+    }
+
+    // Director events are never written with a signed token in them, not even when they fail to
+    // parse.
+    function carriesSignedToken(payload, value) {
+        if (Array.isArray(value))
+            return value[0] === "signedToken";
+        return /^\s*\[\s*"signedToken"/.test(payload);
+    }
+
+    function receiveSocketIOPacket(message) {
+        const tag = "SocketIOClient::socket.onTextMessageReceived()";
+        if (message.charAt(1) === "0") {
+            Log.write(Log.DEBUG, tag, "SocketIO connected");
+            statusChanged("connected", "");
+        }
+        const payload = message.substring(2);
+        if (payload === "")
+            return;
+        let value;
+        let parseError = null;
+        try {
+            value = JSON.parse(payload);
+        } catch (error) {
+            parseError = error;
+        }
+        Log.write(Log.DEBUG, tag, "Received data message: " + (carriesSignedToken(payload, value) ? "" : payload));
+        if (parseError !== null) {
+            Log.write(Log.ERROR, tag, "Received data message failed: " + parseError.message);
+            return;
+        }
+        if (!Array.isArray(value) || value.length === 0)
+            return;
+        messageReceived(value[0], value.length > 1 ? value[1] : "");
+    }
+
+    WebSocket {
+        id: socket
+
+        active: true
+        // Joined as plain text: the director expects exactly this form.
+        url: socketIOClient.url === "" ? "" : socketIOClient.url + "/socket.io?EIO=3&transport=websocket&device-ip=" + socketIOClient.address
+
+        onTextMessageReceived: function (message) {
+            const tag = "SocketIOClient::socket.onTextMessageReceived()";
+            const packetType = message.charAt(0);
+            Log.write(Log.DEBUG, tag, "messageType: " + packetType);
+            switch (packetType) {
+            case "0":
+                socketIOClient.openLink(message.substring(1));
+                break;
+            case "1":
+                Log.write(Log.DEBUG, tag, "SocketIO closed");
+                break;
+            case "2":
+                Log.write(Log.DEBUG, tag, "Received ping");
+                break;
+            case "3":
+                pingTimeout.stop();
+                Log.write(Log.DEBUG, tag, "Received pong");
+                break;
+            case "4":
+                socketIOClient.receiveSocketIOPacket(message);
+                break;
+            }
+        }
+        onStatusChanged: function (status) {
+            const tag = "SocketIOClient::socket.onStatusChanged()";
+            Log.write(Log.DEBUG, tag, "Url: " + socket.url);
+            switch (status) {
+            case WebSocket.Connecting:
+                Log.write(Log.DEBUG, tag, "Socket opening");
+                socketIOClient.statusChanged("connecting", "opening socket");
+                connectTimeOut.start();
+                break;
+            case WebSocket.Open:
+                Log.write(Log.DEBUG, tag, "Socket opened");
+                socketIOClient.statusChanged("connecting", "initiating handshake");
+                connectTimeOut.stop();
+                break;
+            case WebSocket.Error:
+                Log.write(Log.ERROR, tag, "Socket error: " + socket.errorString);
+                socketIOClient.statusChanged("error", socket.errorString);
+                break;
+            case WebSocket.Closing:
+                Log.write(Log.DEBUG, tag, "Socket closing");
+                socketIOClient.statusChanged("closing", "");
+                heartBeat.stop();
+                pingTimeout.stop();
+                break;
+            case WebSocket.Closed:
+                socketIOClient.connected = false;
+                Log.write(Log.DEBUG, tag, "Socket closed");
+                socketIOClient.statusChanged("closed", "");
+                reconnectTimer.start();
+                break;
+            }
+        }
+    }
+
+    AccurateTimer {
+        id: heartBeat
+
+        interval: 10000
+        repeat: true
+        triggeredOnStart: true
+        onTriggered: {
+            socket.sendTextMessage("2");
+            Log.write(Log.DEBUG, "SocketIOClient::heartBeat.onTriggered()", "Send ping");
+            pingTimeout.restart();
+        }
+    }
+
+    AccurateTimer {
+        id: pingTimeout
+
+        interval: 5000
+        onTriggered: {
+            Log.write(Log.DEBUG, "SocketIOClient::pingTimeout.onTriggered()", "Socket timed out");
+            if (socket.status === WebSocket.Open)
+                socket.sendTextMessage("1");
+            socket.active = false;
+            pingTimeout.stop();
+        }
+    }
+
+    Timer {
+        id: reconnectTimer
+
+        interval: 5000
+        onTriggered: {
+            if (socket.status === WebSocket.Open)
+                return;
+            Log.write(Log.DEBUG, "SocketIOClient::reconnectTimer.onTriggered()", "Socket reconnect");
+            socket.active = false;
+            socket.active = true;
+        }
+    }
+
+    Timer {
+        id: connectTimeOut
+
+        interval: 5000
+        onTriggered: {
+            Log.write(Log.DEBUG, "SocketIOClient::connectTimeOut.onTriggered()", "Socket connecting timed out");
+            socket.active = false;
+            socket.active = true;
+        }
+    }
+}

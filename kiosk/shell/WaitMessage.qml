@@ -1,0 +1,42 @@
+import QtQuick
+import QtQuick.Controls
+
+// Draws only: presses pass to whatever lies below.
+Rectangle {
+    id: waitMessage
+
+    property string text: "Aan het verbinden..."
+    property string subText: ""
+
+    BusyIndicator {
+        id: busyIndicator
+
+        anchors.horizontalCenter: parent.horizontalCenter
+        y: 280
+        running: true
+    }
+
+    Text {
+        id: mainText
+
+        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.top: busyIndicator.bottom
+        anchors.topMargin: 16
+        text: waitMessage.text
+        color: root.back
+        font.family: "Ozna Sans"
+        font.pixelSize: 26
+        font.bold: false
+    }
+
+    Text {
+        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.top: mainText.bottom
+        anchors.topMargin: 5
+        text: waitMessage.subText
+        color: root.back
+        font.family: "Ozna Sans"
+        font.pixelSize: 18
+        font.bold: false
+    }
+}

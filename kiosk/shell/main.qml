@@ -1,0 +1,329 @@
+import QtQuick
+import QtQuick.Window
+import Application
+import "log.js" as Log
+
+Window {
+    id: root
+
+    property var settings: appSettings ?? ({})
+    property string address: ipAddress
+    property bool nightMode: false
+    property color primaryNight: "#020b17"
+    property color secondaryNight: "#555555"
+    property color primaryDay: "#282828"
+    property color secondaryDay: "#d1d1d1"
+    property color back: nightMode ? primaryNight : primaryDay
+    property color front: nightMode ? secondaryNight : secondaryDay
+    property string defaultApp: "qor"
+    property bool canLoadClientApps: false
+    property bool gotOperatedCab: false
+    property bool gotApplicationConfig: false
+    property bool isOperatedCab: false
+    property int logLevel: Log.DEBUG
+
+    function getUpdateScreenCommand() {
+        return "brightness-control-set-state";
+    }
+
+    // Hands brightness, automatic adjustment and screen-enabled to the deployment's command.
+    function sendScreenState(callingFunction) {
+        Log.write(Log.DEBUG, callingFunction, "");
+        updateScreenState.launchScriptWithArgs([String(framework.getBrightness()), framework.autoBrightnessAdjust ? "1" : "0", framework.screenDisabled ? "0" : "1"]);
+    }
+
+    function logLevelFromSetting(setting) {
+        const levels = {
+            "debug": Log.DEBUG,
+            "info": Log.INFO,
+            "warn": Log.WARN,
+            "error": Log.ERROR,
+            "fatal": Log.FATAL
+        };
+        const name = String(setting).toLowerCase();
+        return levels.hasOwnProperty(name) ? levels[name] : Log.DEBUG;
+    }
+
+    // "VexoKiosk test" opens the shell as a decorated dialog window, for work on a desktop.
+    function applyTestMode(args) {
+        if (args.length > 1 && args[1] === "test") {
+            flags = Qt.Dialog;
+            height = 768;
+        }
+    }
+
+    function toggleDayNight() {
+        nightMode = !nightMode;
+        framework.dayNightChanged(nightMode);
+        framework.toggleDayNight();
+    }
+
+    x: 0
+    y: 0
+    width: 1024
+    height: 768
+    visible: true
+    flags: settings.windowed === true ? Qt.Window : Qt.Window | Qt.FramelessWindowHint
+
+    Component.onCompleted: {
+        const tag = "main::root.onCompleted()";
+        const args = Qt.application.arguments;
+        Log.write(Log.DEBUG, tag, "args: " + args.join(","));
+        Log.write(Log.DEBUG, tag, "got VEXO address: " + address);
+        if (settings.logLevel)
+            logLevel = logLevelFromSetting(settings.logLevel);
+        Log.setThreshold(logLevel);
+        Log.write(Log.DEBUG, tag, "canLoadClientApps: " + canLoadClientApps);
+        if (settings.watchdogIntervalMs)
+            satisfier.interval = settings.watchdogIntervalMs;
+        Log.write(Log.DEBUG, tag, "loaded settings: " + JSON.stringify(settings, (key, value) => key === "clientCertPwd" ? undefined : value));
+        applyTestMode(args);
+    }
+
+    FontLoader {
+        id: faSolid
+
+        source: "qrc:/fa-solid-900.ttf"
+    }
+
+    FontLoader {
+        id: oznaSans
+
+        source: "qrc:/OZNASANS__.TTF"
+    }
+
+    FontLoader {
+        id: oznaSansBold
+
+        source: "qrc:/OZNASANBOL.TTF"
+    }
+
+    QtObject {
+        id: framework
+
+        property string currentApp: "qor"
+        property string lastApp: "qor"
+        property bool showMenu: false
+        property bool autoBrightnessAdjust: true
+        property int brightness: 100
+        property bool screenDisabled: false
+        property var tolvaCredentials: ({})
+        property string movementNumber: ""
+        property string rollingStockNumber: ""
+        property var applications: ({})
+
+        signal signedToken(var signedToken)
+        signal toggleDayNight
+        signal dayNightChanged(bool value)
+        signal lightSensorChanged(var value)
+
+        function signToken(token) {
+            vexoDirectorClient.sendMessage("signToken", token);
+        }
+
+        function showMe(app) {
+            setCurrentApp(app);
+        }
+
+        function hide() {
+            setCurrentApp(lastApp);
+        }
+
+        function setBrightness(value) {
+            Log.write(Log.DEBUG, "main::framework.setBrightness()", "Value: " + value);
+            brightness = value;
+        }
+
+        function getBrightness() {
+            Log.write(Log.DEBUG, "main::framework.getBrightness()", "Return: " + brightness);
+            return brightness;
+        }
+
+        function disableScreen() {
+            screenDisabled = true;
+        }
+
+        function enableScreen() {
+            screenDisabled = false;
+        }
+
+        function getDayNight(callback) {
+            if (typeof callback === "function")
+                callback(root.nightMode);
+            return root.nightMode;
+        }
+
+        // Completes every entry with inMenu and the three cab visibility fields, then files it
+        // behind or in front of the MENU button and, when it belongs in the menu, into the menu.
+        function renderApplications() {
+            back.deleteObjects();
+            navbar.deleteObjects();
+            if (!applications)
+                applications = [];
+            if (applications.length > 0) {
+                root.gotApplicationConfig = true;
+                lastApp = root.defaultApp;
+                currentApp = root.defaultApp;
+            }
+            for (let i = 0; i < applications.length; ++i) {
+                const app = applications[i];
+                if (!app.hasOwnProperty("inMenu"))
+                    app.inMenu = true;
+                const cab = app.hasOwnProperty("visible") ? String(app.visible).toLowerCase() : undefined;
+                app.alwaysVisible = cab === undefined;
+                app.visibleInOperatedCab = cab === "operated_cab";
+                app.visibleInNonOperatedCab = cab === "non_operated_cab";
+                back.createApp(app, app.inMenu);
+                if (app.inMenu === true)
+                    navbar.createMenuButton(app);
+            }
+        }
+
+        function setCurrentApp(app) {
+            const tag = "main::framework.setCurrentApp()";
+            Log.write(Log.DEBUG, tag, "Value: " + app);
+            if (app === currentApp) {
+                Log.write(Log.INFO, tag, app + " is already current app");
+                return;
+            }
+            lastApp = currentApp;
+            currentApp = app;
+        }
+
+        objectName: "framework"
+        onBrightnessChanged: root.sendScreenState("main::framework.onBrightnessChanged()")
+        onScreenDisabledChanged: root.sendScreenState("main::framework.onScreenDisabledChanged()")
+        onAutoBrightnessAdjustChanged: root.sendScreenState("main::framework.onAutoBrightnessAdjustChanged()")
+    }
+
+    AppLaunch {
+        id: updateScreenState
+
+        appName: root.getUpdateScreenCommand()
+    }
+
+    SocketIOClient {
+        id: vexoDirectorClient
+
+        objectName: "vexoDirectorClient"
+        url: root.settings.vexoDirectorEdgeEndpoint ?? ""
+        address: root.address
+        onStatusChanged: function (status, msg) {
+            switch (status) {
+            case "error":
+                connecting.text = "Verbinden is mislukt";
+                // The later match wins: a 502 beside a 403 is reported as the 502.
+                let subText = "Onbekende fout";
+                if (msg.includes("403"))
+                    subText = "Verboden toegang";
+                if (msg.includes("404"))
+                    subText = "Kan server niet vinden";
+                if (msg.includes("502"))
+                    subText = "Server kan componenten niet bereiken";
+                connecting.subText = subText;
+                break;
+            case "connecting":
+                connecting.text = "Aan het verbinden...";
+                if (msg === "opening socket")
+                    connecting.subText = "Transport laag aan het initializeren";
+                else if (msg === "initiating handshake")
+                    connecting.subText = "Gesprek aan het starten";
+                break;
+            case "connected":
+                connecting.text = "Verbonden";
+                connecting.subText = "Wacht op applicatie config";
+                break;
+            }
+        }
+    }
+
+    WatchdogSatisfier {
+        id: satisfier
+
+        objectName: "satisfier"
+        interval: 5000
+    }
+
+    Rectangle {
+        id: back
+
+        function createApp(app, behindMenu) {
+            (behindMenu === true ? appsBehindMenuList : appsInFrontMenuList).append(app);
+        }
+
+        function deleteObjects() {
+            appsBehindMenuList.clear();
+            appsInFrontMenuList.clear();
+        }
+
+        anchors.fill: parent
+        color: root.back
+
+        ListModel {
+            id: appsBehindMenuList
+        }
+
+        MenuOpenButton {
+            objectName: "menuOpenButton"
+        }
+
+        ListModel {
+            id: appsInFrontMenuList
+        }
+    }
+
+    Menu {
+        id: navbar
+
+        objectName: "navbar"
+        anchors.fill: parent
+        visible: framework.showMenu
+        onReleased: framework.showMenu = !framework.showMenu
+    }
+
+    WaitMessage {
+        id: connecting
+
+        objectName: "connecting"
+        anchors.fill: parent
+        color: root.front
+        visible: !root.canLoadClientApps
+    }
+
+    GlyphButton {
+        id: screenDisableButton
+
+        objectName: "screenDisableButton"
+        x: root.width - (61 + 200)
+        y: root.height - 61
+        width: 61
+        height: 61
+        text: "\uf011"
+        onTriggered: framework.disableScreen()
+    }
+
+    GlyphButton {
+        id: dayNightButton
+
+        objectName: "dayNightButton"
+        x: root.width - 61
+        y: root.height - 61
+        width: 61
+        height: 61
+        text: "\uf042"
+        rotation: root.nightMode ? 45 : 225
+        onTriggered: root.toggleDayNight()
+    }
+
+    MouseArea {
+        objectName: "screenOffOverlay"
+        anchors.fill: parent
+        visible: framework.screenDisabled
+        onReleased: framework.enableScreen()
+
+        Rectangle {
+            anchors.fill: parent
+            color: root.back
+        }
+    }
+}

@@ -1,0 +1,109 @@
+'use strict';
+// Runs a command (a QML test of the director link) next to its two peers: a real director and
+// the scripted peer, both on 127.0.0.1 with ports of their own. The command drives them through
+// a control WebSocket whose address it finds in LINK_CONTROL_URL:
+//   on connect       {"event": "hello", "director": <ws url>, "peer": <ws url>}
+//   a call           {"id": 1, "target": "director" | "peer", "call": <name>, "args": [...]}
+//   its answer       {"id": 1, "result": ...} or {"id": 1, "error": "..."} (no "event")
+//   what the peers see, as it happens: {"event": "director.connection" | "director.message" |
+//   "director.disconnect" | "peer.upgrade" | "peer.message" | "peer.close", "time": <ms>, ...}
+// The command's exit status is this script's.
+
+const http = require('http');
+const os = require('os');
+const { spawn } = require('child_process');
+const WebSocket = require('ws');
+const { startDirector } = require('./director');
+const { startScriptedPeer } = require('./scripted-peer');
+
+const usage = 'usage: node tests/director/link-peers.js [--ping-interval MS] [--ping-timeout MS] -- <command> [argument...]';
+
+// What a test may call; everything else is refused.
+const CALLS = {
+  'director.send': (peers, name, data) => peers.director.send(name, data),
+  'director.restart': (peers, options) => peers.director.restart(options),
+  'director.stop': (peers, options) => peers.director.stop(options),
+  'director.start': async (peers) => {
+    await peers.director.start();
+  },
+  'peer.answerUpgrades': (peers, answer) => peers.peer.answerUpgrades(answer),
+  'peer.answerPings': (peers, on) => peers.peer.answerPings(on),
+  'peer.send': (peers, text) => peers.peer.send(text),
+  'peer.sendRawFrame': (peers, opcode, base64Payload, options) => peers.peer.sendRawFrame(opcode, base64Payload, options),
+  'peer.closeClient': (peers, options) => peers.peer.closeClient(options),
+  'peer.fuzz': (peers, count, seed) => peers.peer.fuzz(count, seed),
+};
+
+function parseArguments(argv) {
+  const end = argv.indexOf('--');
+  if (end < 0 || end === argv.length - 1) throw new Error(usage);
+  const names = { '--ping-interval': 'pingInterval', '--ping-timeout': 'pingTimeout' };
+  const options = {};
+  for (let i = 0; i < end; i += 2) {
+    const value = Number(argv[i + 1]);
+    if (!names[argv[i]] || !Number.isInteger(value) || value <= 0) throw new Error(usage);
+    options[names[argv[i]]] = value;
+  }
+  return { options, command: argv.slice(end + 1) };
+}
+
+async function startControl(peers) {
+  const server = http.createServer();
+  const wss = new WebSocket.Server({ server });
+  const broadcast = (event, fields) => {
+    const text = JSON.stringify({ event, time: Date.now(), ...fields });
+    wss.clients.forEach((client) => client.send(text));
+  };
+  for (const [target, emitter] of Object.entries(peers))
+    for (const event of ['connection', 'message', 'disconnect', 'upgrade', 'close'])
+      emitter.on(event, (fields) => broadcast(`${target}.${event}`, fields));
+
+  wss.on('connection', (ws) => {
+    ws.send(JSON.stringify({ event: 'hello', director: peers.director.url, peer: peers.peer.url }));
+    ws.on('message', async (text) => {
+      let request = {};
+      try {
+        request = JSON.parse(text);
+        const call = CALLS[`${request.target}.${request.call}`];
+        if (!call) throw new Error(`no call ${request.target}.${request.call}`);
+        const result = await call(peers, ...(request.args || []));
+        ws.send(JSON.stringify({ id: request.id, result: result === undefined ? null : result }));
+      } catch (error) {
+        ws.send(JSON.stringify({ id: request.id, error: error.message }));
+      }
+    });
+  });
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  return { url: `ws://127.0.0.1:${server.address().port}`, close: () => { wss.clients.forEach((c) => c.terminate()); server.close(); } };
+}
+
+async function main() {
+  let parsed;
+  try {
+    parsed = parseArguments(process.argv.slice(2));
+  } catch (error) {
+    console.error(error.message);
+    process.exit(2);
+  }
+  const director = await startDirector(parsed.options);
+  const peer = await startScriptedPeer();
+  const control = await startControl({ director, peer });
+
+  const child = spawn(parsed.command[0], parsed.command.slice(1), {
+    stdio: 'inherit',
+    env: { ...process.env, LINK_CONTROL_URL: control.url },
+  });
+  for (const signal of ['SIGINT', 'SIGTERM']) process.on(signal, () => child.kill(signal));
+  const status = await new Promise((resolve) => {
+    child.on('error', (error) => {
+      console.error(`link-peers: ${error.message}`);
+      resolve(127);
+    });
+    child.on('exit', (code, signal) => resolve(code === null ? 128 + os.constants.signals[signal] : code));
+  });
+  control.close();
+  await Promise.all([director.stop(), peer.stop()]);
+  process.exit(status);
+}
+
+main();

@@ -1,0 +1,137 @@
+import QtQuick
+import QtTest
+
+// The director link client against the real Socket.IO 2.x director (pingInterval 1000 ms,
+// pingTimeout 3000 ms, see CMakeLists.txt).
+TestCase {
+    id: testCase
+
+    property RecordedClient client: null
+
+    function init() {
+        peers.waitUntilReady();
+        peers.clear();
+        testSupport.clearLog();
+    }
+
+    function connectClient(address) {
+        client = createTemporaryObject(clientComponent, testCase);
+        client.address = address;
+        client.url = peers.directorUrl;
+        tryVerify(() => client.lastStatus() === "connected", 10000, "connected to the director");
+    }
+
+    function test_connects() {
+        connectClient("10.20.30.40");
+        const statuses = client.statuses.map(entry => [entry.status, entry.msg]);
+        compare(statuses, [["connecting", "opening socket"], ["connecting", "initiating handshake"], ["connected", ""]]);
+        verify(client.connected);
+        tryVerify(() => peers.seen("director.connection").length === 1, 5000);
+        const connections = peers.seen("director.connection");
+        compare(connections[0].url, "/socket.io?EIO=3&transport=websocket&device-ip=10.20.30.40");
+        compare(connections[0].deviceIp, "10.20.30.40");
+        verify(client.logged("Url: " + peers.directorUrl + "/socket.io?EIO=3&transport=websocket&device-ip=10.20.30.40"));
+        const sequence = client.logMessages();
+        for (const expected of ["D Socket opening", "D Socket opened", "D messageType: 0", "D SocketIO open", "D Send ping", "D messageType: 4", "D SocketIO connected"])
+            verify(sequence.includes(expected), expected + " in " + JSON.stringify(sequence));
+    }
+
+    function test_eventsBothWays() {
+        connectClient("10.0.0.2");
+        const applications = [{
+                "name": "qor",
+                "url": "http://127.0.0.1:1/",
+                "menuText": "Qor",
+                "inMenu": true
+            }, {
+                "name": "tolva",
+                "url": "http://127.0.0.1:2/",
+                "visible": "operated_cab"
+            }];
+        compare(peers.director("send", "applications", applications), 1);
+        peers.director("send", "operatedCab", true);
+        peers.director("send", "movementNumber", "4711");
+        tryVerify(() => client.messages.length === 3, 5000);
+        compare(client.messages.map(entry => [entry.type, entry.data]), [["applications", applications], ["operatedCab", true], ["movementNumber", "4711"]]);
+        verify(client.logged("Received data message: " + JSON.stringify(["movementNumber", "4711"])));
+        client.sendMessage("signToken", "token to sign");
+        client.sendMessage("signToken", {
+                "nested": [1, "two"]
+            });
+        tryVerify(() => peers.seen("director.message").length === 2, 5000);
+        compare(peers.seen("director.message").map(entry => [entry.name, entry.data]), [["signToken", "token to sign"], ["signToken", {
+                        "nested": [1, "two"]
+                    }]]);
+    }
+
+    function test_signedTokenKeptOutOfTheLog() {
+        connectClient("10.0.0.3");
+        const token = "eyJhbGciOiJSUzI1NiJ9.eyJjYWIiOiIxIn0.c2lnbmF0dXJl";
+        peers.director("send", "signedToken", token);
+        tryVerify(() => client.messages.length === 1, 5000);
+        compare(client.messages[0].type, "signedToken");
+        compare(client.messages[0].data, token);
+        verify(client.logged("Received data message: "));
+        for (const line of testSupport.logLines())
+            verify(line.indexOf(token) < 0, "token in log line: " + line);
+    }
+
+    // pingInterval 1000: pings at the open packet, then periods of the heartbeat's 800 ms, each
+    // ending at the first 200 ms tick past 600 ms (the first one counted from the first tick).
+    function test_heartbeatAtTheHandshakesInterval() {
+        connectClient("10.0.0.4");
+        tryVerify(() => pingTimes().length >= 5, 10000);
+        const times = pingTimes();
+        for (let i = 1; i < times.length; i++) {
+            const gap = times[i] - times[i - 1];
+            verify(gap > (i === 1 ? 750 : 550) && gap < 3000, "ping " + i + " after " + gap + " ms");
+        }
+        verify(!client.logged("Socket timed out"));
+        verify(client.connected);
+    }
+
+    function pingTimes() {
+        return client.logEntries().filter(entry => entry.tag === "heartBeat.onTriggered()").map(entry => entry.time);
+    }
+
+    function test_reconnectsAfterARestart_data() {
+        return [{
+                "tag": "with close frames",
+                "abrupt": false
+            }, {
+                "tag": "connections dropped",
+                "abrupt": true
+            }];
+    }
+
+    function test_reconnectsAfterARestart(data) {
+        connectClient("10.0.0.5");
+        client.statuses = [];
+        const droppedAt = peers.director("restart", {
+                "abrupt": data.abrupt
+            });
+        tryVerify(() => client.statusNames().includes("closed"), 5000);
+        verify(!client.connected);
+        tryVerify(() => client.lastStatus() === "connected", 20000, "connected again");
+        const downtime = client.statusTimes("connected")[0] - droppedAt;
+        // The reconnect timer waits 5000 ms after Closed.
+        verify(downtime >= 4800 && downtime < 20000, "connected again after " + downtime + " ms");
+        verify(client.logged("Socket reconnect"));
+        tryVerify(() => peers.seen("director.connection").length === 2, 5000);
+    }
+
+    name: "SocketIOClientWithDirector"
+
+    Component {
+        id: clientComponent
+
+        RecordedClient {
+        }
+    }
+
+    LinkPeers {
+        id: peers
+
+        testCase: testCase
+    }
+}

@@ -1,0 +1,62 @@
+import QtQuick
+import QtTest
+import "qrc:/log.js" as Log
+
+// A test case around a fresh shell window ("qrc:/main") per test, with the deployment
+// commands replaced by the recording fakes (PATH and FAKE_COMMAND_LOG set by CMake).
+TestCase {
+    id: shellTestCase
+
+    property var shell: null
+    property int callLogStart: 0
+
+    function createShell(settings) {
+        const component = Qt.createComponent("qrc:/main");
+        verify(component.status === Component.Ready, component.errorString());
+        callLogStart = testSupport.readFile(testSupport.env("FAKE_COMMAND_LOG")).length;
+        testSupport.clearLog();
+        shell = component.createObject(null, {
+                "settings": settings === undefined ? {} : settings
+            });
+        verify(shell !== null);
+        // The window's content takes the window's size once the window is on the screen.
+        tryVerify(() => shell.contentItem.width === shell.width && shell.contentItem.height === shell.height);
+        return shell;
+    }
+
+    function part(objectName) {
+        const found = findChild(shell, objectName);
+        verify(found !== null, "the shell has no " + objectName);
+        return found;
+    }
+
+    // The arguments of every run of the command since the shell was created, one text each.
+    function calls(command) {
+        const log = testSupport.readFile(testSupport.env("FAKE_COMMAND_LOG")).substring(callLogStart);
+        return log.split("\n").filter(line => line.startsWith(command + " ")).map(line => line.substring(command.length + 1));
+    }
+
+    function shellLines(tag) {
+        return testSupport.logLines().filter(line => line.indexOf(" - " + tag + " - * - ") !== -1).map(line => line.substring(line.indexOf(" - * - ") + 7));
+    }
+
+    // The menu's buttons in their order in the panel, hidden ones included.
+    function menuButtons() {
+        const flow = part("menuPanel").children[0];
+        return Array.prototype.filter.call(flow.children, child => child.app !== undefined);
+    }
+
+    function releaseOn(item) {
+        mousePress(item);
+        mouseRelease(item);
+    }
+
+    function cleanup() {
+        if (shell)
+            shell.destroy();
+        shell = null;
+        Log.setThreshold(undefined);
+    }
+
+    when: windowShown
+}

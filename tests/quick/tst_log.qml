@@ -1,0 +1,102 @@
+import QtQuick
+import QtTest
+import "qrc:/log.js" as Log
+
+// The shell's log lines: their format and the threshold that filters them.
+TestCase {
+    id: testCase
+
+    readonly property string tag: "tst_log::testCase.test()"
+
+    // The lines that Log.write handed to the Qt message log since the last clearLog().
+    function writtenLines() {
+        return testSupport.logLines().filter(line => line.indexOf(" - " + tag + " - * - ") !== -1);
+    }
+
+    function cleanup() {
+        Log.setThreshold(undefined);
+    }
+
+    function test_line_format_data() {
+        return [{
+                "tag": "debug line",
+                "level": Log.DEBUG,
+                "message": "Value: 80",
+                "end": " - * - D - Value: 80"
+            }, {
+                "tag": "fatal line",
+                "level": Log.FATAL,
+                "message": "stop",
+                "end": " - * - F - stop"
+            }, {
+                "tag": "empty message",
+                "level": Log.INFO,
+                "message": "",
+                "end": " - * - I - "
+            }, {
+                "tag": "unknown level as its number",
+                "level": 7,
+                "message": "x",
+                "end": " - * - 7 - x"
+            }, {
+                "tag": "negative level as its number",
+                "level": -1,
+                "message": "x",
+                "end": " - * - -1 - x"
+            }];
+    }
+
+    function test_line_format(data) {
+        testSupport.clearLog();
+        Log.write(data.level, tag, data.message);
+        const lines = writtenLines();
+        compare(lines.length, 1);
+        const match = /^(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z) - (.*)$/.exec(lines[0]);
+        verify(match !== null, lines[0]);
+        compare(match[2], tag + data.end);
+        const written = Date.parse(match[1]);
+        verify(Math.abs(Date.now() - written) < 60000, "time stamp " + match[1] + " is now, in UTC");
+    }
+
+    function test_time_stamp() {
+        verify(/^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z$/.test(Log.getCurrentDateTimeString()));
+    }
+
+    function test_constants() {
+        compare([Log.FATAL, Log.ERROR, Log.WARN, Log.INFO, Log.DEBUG], [0, 1, 2, 3, 4]);
+    }
+
+    function test_threshold_data() {
+        // written: for the levels -1 (below FATAL), 0 to 4, and 5 (beyond DEBUG).
+        return [{
+                "tag": "unset writes everything",
+                "threshold": undefined,
+                "written": [true, true, true, true, true, true, true]
+            }, {
+                "tag": "FATAL",
+                "threshold": Log.FATAL,
+                "written": [true, true, false, false, false, false, false]
+            }, {
+                "tag": "WARN",
+                "threshold": Log.WARN,
+                "written": [true, true, true, true, false, false, false]
+            }, {
+                "tag": "DEBUG",
+                "threshold": Log.DEBUG,
+                "written": [true, true, true, true, true, true, false]
+            }];
+    }
+
+    function test_threshold(data) {
+        Log.setThreshold(data.threshold);
+        const written = [];
+        for (let level = -1; level <= 5; ++level) {
+            testSupport.clearLog();
+            Log.write(level, tag, "level " + level);
+            written.push(writtenLines().length === 1);
+        }
+        compare(written, data.written);
+    }
+
+    name: "Log"
+}

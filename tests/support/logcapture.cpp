@@ -1,0 +1,37 @@
+#include "logcapture.h"
+
+namespace {
+
+LogCapture *active = nullptr;
+QtMessageHandler passOn = nullptr;
+
+} // namespace
+
+LogCapture::LogCapture()
+{
+    active = this;
+    m_previous = qInstallMessageHandler(capture);
+    passOn = m_previous;
+}
+
+LogCapture::~LogCapture()
+{
+    qInstallMessageHandler(m_previous);
+    passOn = m_previous;
+    active = nullptr;
+}
+
+void LogCapture::stayInFront()
+{
+    const QtMessageHandler current = qInstallMessageHandler(capture);
+    if (current != capture)
+        passOn = current;
+}
+
+void LogCapture::capture(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (active)
+        active->m_lines.append(message);
+    if (passOn)
+        passOn(type, context, message);
+}
