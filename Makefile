@@ -21,7 +21,7 @@ bench: build
 	@cd $(BUILD_DIR) && ctest --output-on-failure -L bench --verbose
 
 format:
-	@git ls-files '*.cpp' '*.h' | xargs clang-format -i
+	@git ls-files '*.c' '*.cpp' '*.h' | xargs clang-format -i
 
 clean:
 	@rm -rf $(BUILD_DIR)

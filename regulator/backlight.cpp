@@ -2,10 +2,10 @@
 
 #include <stdio.h>
 
-int write_backlight(int raw_value)
+int write_backlight(unsigned raw_value)
 {
     char text[16];
-    int length = snprintf(text, sizeof(text), "%u", (unsigned)raw_value);
+    int length = snprintf(text, sizeof(text), "%u", raw_value);
 
     FILE *file = fopen(BACKLIGHT_PATH, "w");
     if (file == NULL) {

@@ -4,4 +4,4 @@
 
 // Writes the raw value to the backlight control file. Gives 0, or -1 after
 // the message when the kernel did not take it.
-int write_backlight(int raw_value);
+int write_backlight(unsigned raw_value);

@@ -7,6 +7,7 @@
 #include "state_file.h"
 
 #include <signal.h>
+#include <stdio.h>
 #include <unistd.h>
 
 #define CYCLE_PAUSE_US 10000
@@ -38,6 +39,8 @@ static void run_cycle(int bus_fd)
 
 int main(int argc, char **argv)
 {
+    // Traces reach a journal or a pipe line by line, in step with the errors on stderr.
+    setvbuf(stdout, NULL, _IOLBF, 0);
     if (parse_command_line(argc, argv) < 0)
         return 1;
     if (check_measurement_span() < 0)

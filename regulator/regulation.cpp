@@ -5,6 +5,7 @@
 #include "sample_filter.h"
 #include "state_file.h"
 
+#include <limits.h>
 #include <stdio.h>
 
 double CURRENT_BRIGHTNESS = 1.0;
@@ -50,9 +51,17 @@ double limit_step(double current, double target)
     return brightness;
 }
 
-int raw_backlight_value(double brightness)
+unsigned raw_backlight_value(double brightness)
 {
-    return (int)((double)(MAX_BRIGHTNESS - MIN_BRIGHTNESS) * brightness + (double)MIN_BRIGHTNESS);
+    double raw = (double)(MAX_BRIGHTNESS - MIN_BRIGHTNESS) * brightness + (double)MIN_BRIGHTNESS;
+    // A brightness still below zero on its way up from a negative target is as dark as the
+    // backlight goes; a negative value would reach the file as a huge unsigned one. The upper
+    // bound only keeps the conversion defined.
+    if (raw <= 0.0)
+        return 0;
+    if (raw >= (double)UINT_MAX)
+        return UINT_MAX;
+    return (unsigned)raw;
 }
 
 void set_backlight(double target)
@@ -62,7 +71,7 @@ void set_backlight(double target)
         return;
 
     double brightness = target;
-    int raw_value = 0;
+    unsigned raw_value = 0;
     // Switching off, or any target at or below zero, goes straight to 0.
     if (target > 0.0) {
         brightness = limit_step(CURRENT_BRIGHTNESS, target);

@@ -19,4 +19,4 @@ void set_backlight(double target);
 int clamp_measurement(int measurement);
 double target_brightness(double normalised);
 double limit_step(double current, double target);
-int raw_backlight_value(double brightness);
+unsigned raw_backlight_value(double brightness);

@@ -44,9 +44,12 @@ void emu_next_cycle(void);
 const char *emu_state_path(void);
 const char *emu_backlight_path(void);
 
-/* log.c: the event log, one line per event, each led by the cycle number. */
+/* log.c: the event log, one line per event, each led by the cycle number.
+ * While events are off only probes and the stop are recorded. */
 void emu_log_open(const char *path);
+void emu_log_events(int on);
 void emu_log(const char *format, ...) __attribute__((format(printf, 1, 2)));
+void emu_log_always(const char *format, ...) __attribute__((format(printf, 1, 2)));
 
 /* probe.c: the process's resident memory, descriptors and CPU time. */
 void emu_probe(void);

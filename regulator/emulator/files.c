@@ -14,6 +14,10 @@ struct backlight {
     int fd;
 };
 
+/* What the file shows after a refused write: the last value taken. */
+static char TAKEN[32];
+static size_t TAKEN_LENGTH;
+
 static ssize_t take_value(void *cookie, const char *buffer, size_t size)
 {
     struct backlight *backlight = cookie;
@@ -25,13 +29,17 @@ static ssize_t take_value(void *cookie, const char *buffer, size_t size)
 
     if (emu_fault(FAULT_BACKLIGHT_REFUSE)) {
         emu_log("backlight-refused %s", text);
+        REAL(write)(backlight->fd, TAKEN, TAKEN_LENGTH);
         errno = EINVAL;
         return -1;
     }
-    if (ftruncate(backlight->fd, 0) < 0 || pwrite(backlight->fd, buffer, size, 0) < 0)
+    ssize_t written = REAL(write)(backlight->fd, buffer, size);
+    if (written < 0)
         return -1;
+    memcpy(TAKEN, buffer, length);
+    TAKEN_LENGTH = length;
     emu_log("backlight %s", text);
-    return size;
+    return written;
 }
 
 static int release(void *cookie)
@@ -42,6 +50,7 @@ static int release(void *cookie)
     return result;
 }
 
+/* Like sysfs: one open, one write, one close for a value. */
 static FILE *open_backlight(const char *path, const char *mode)
 {
     if (emu_fault(FAULT_BACKLIGHT_MISSING)) {
@@ -50,7 +59,7 @@ static FILE *open_backlight(const char *path, const char *mode)
         return NULL;
     }
     struct backlight *backlight = malloc(sizeof(*backlight));
-    backlight->fd = REAL(open)(path, O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    backlight->fd = REAL(open)(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (backlight->fd < 0) {
         free(backlight);
         return NULL;

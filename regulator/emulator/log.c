@@ -6,6 +6,12 @@
 #include <unistd.h>
 
 static int LOG_FD = -1;
+static int EVENTS = 1;
+
+void emu_log_events(int on)
+{
+    EVENTS = on;
+}
 
 void emu_log_open(const char *path)
 {
@@ -14,18 +20,33 @@ void emu_log_open(const char *path)
         perror("luxemu: event log");
 }
 
-void emu_log(const char *format, ...)
+static void write_line(const char *format, va_list arguments)
 {
-    if (LOG_FD < 0)
-        return;
     char line[256];
     int length = snprintf(line, sizeof(line), "%ld ", emu_cycle());
-    va_list arguments;
-    va_start(arguments, format);
     length += vsnprintf(line + length, sizeof(line) - length - 1, format, arguments);
-    va_end(arguments);
     if (length > (int)sizeof(line) - 2)
         length = sizeof(line) - 2;
     line[length++] = '\n';
     REAL(write)(LOG_FD, line, length);
+}
+
+void emu_log(const char *format, ...)
+{
+    if (LOG_FD < 0 || !EVENTS)
+        return;
+    va_list arguments;
+    va_start(arguments, format);
+    write_line(format, arguments);
+    va_end(arguments);
+}
+
+void emu_log_always(const char *format, ...)
+{
+    if (LOG_FD < 0)
+        return;
+    va_list arguments;
+    va_start(arguments, format);
+    write_line(format, arguments);
+    va_end(arguments);
 }

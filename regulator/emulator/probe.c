@@ -36,6 +36,8 @@ void emu_probe(void)
     getrusage(RUSAGE_SELF, &usage);
     long cpu_us = (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000000L +
                   usage.ru_utime.tv_usec + usage.ru_stime.tv_usec;
-    emu_log("probe rss-kb %ld hwm-kb %ld fds %d cpu-us %ld", status_kb(status, "VmRSS:"),
-            status_kb(status, "VmHWM:"), count_descriptors(), cpu_us);
+    emu_log_always("probe rss-kb %ld anon-kb %ld file-kb %ld hwm-kb %ld fds %d cpu-us %ld",
+                   status_kb(status, "VmRSS:"), status_kb(status, "RssAnon:"),
+                   status_kb(status, "RssFile:"), status_kb(status, "VmHWM:"), count_descriptors(),
+                   cpu_us);
 }

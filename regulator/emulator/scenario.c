@@ -13,8 +13,8 @@ struct line {
 };
 
 static const char *const FAULT_NAMES[FAULT_COUNT] = {
-    "bus-missing",    "slave-busy",     "write-low",         "write-high",
-    "read-low",       "read-high",      "empty-low",         "empty-high",
+    "bus-missing",    "slave-busy",        "write-low",        "write-high",
+    "read-low",       "read-high",         "empty-low",        "empty-high",
     "state-readonly", "backlight-missing", "backlight-refuse",
 };
 
@@ -29,13 +29,34 @@ static char *LUX_FILE;
 static int REAL_PAUSE;
 static long STOP_AFTER = -1;
 
-long emu_cycle(void) { return CYCLE; }
-int emu_fault(enum fault fault) { return FAULTS[fault]; }
-int emu_lux(void) { return LUX; }
-int emu_real_pause(void) { return REAL_PAUSE; }
-int emu_stop_due(void) { return CYCLE == STOP_AFTER; }
-const char *emu_state_path(void) { return getenv("LUXEMU_STATE"); }
-const char *emu_backlight_path(void) { return getenv("LUXEMU_BACKLIGHT"); }
+long emu_cycle(void)
+{
+    return CYCLE;
+}
+int emu_fault(enum fault fault)
+{
+    return FAULTS[fault];
+}
+int emu_lux(void)
+{
+    return LUX;
+}
+int emu_real_pause(void)
+{
+    return REAL_PAUSE;
+}
+int emu_stop_due(void)
+{
+    return CYCLE == STOP_AFTER;
+}
+const char *emu_state_path(void)
+{
+    return getenv("LUXEMU_STATE");
+}
+const char *emu_backlight_path(void)
+{
+    return getenv("LUXEMU_BACKLIGHT");
+}
 
 static void refuse(size_t index, const char *why)
 {
@@ -122,8 +143,10 @@ static void apply(size_t index)
         if (strcmp(argument, "real") != 0 && strcmp(argument, "none") != 0)
             refuse(index, "pause is real or none");
         REAL_PAUSE = argument[0] == 'r';
-    } else if (strcmp(command, "stop-after") == 0) {
-        STOP_AFTER = atol(argument);
+    } else if (strcmp(command, "events") == 0) {
+        if (strcmp(argument, "on") != 0 && strcmp(argument, "off") != 0)
+            refuse(index, "events is on or off");
+        emu_log_events(strcmp(argument, "on") == 0);
     } else if (strcmp(command, "probe") == 0) {
         emu_probe();
     } else {
@@ -170,6 +193,11 @@ static void parse_line(char *text, size_t index, long *last_cycle)
     if (*argument) {
         *argument++ = '\0';
         argument += strspn(argument, " \t");
+    }
+    /* A setting of the whole run, wherever it stands. */
+    if (strcmp(command, "stop-after") == 0) {
+        STOP_AFTER = atol(argument);
+        return;
     }
     LINES = realloc(LINES, (LINE_COUNT + 1) * sizeof(*LINES));
     LINES[LINE_COUNT++] = (struct line){cycle, strdup(command), strdup(argument)};

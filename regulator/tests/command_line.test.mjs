@@ -15,6 +15,11 @@ const USAGE =
     'BA: Maximum backlight brightness adjust value per 10ms, 0.0 to 1.0\n' +
     'SI: Impact of sensor measurement on backlight, value 0.0 to 1.0\n';
 
+const NAMES = ['MIN_MEASUREMENT', 'MAX_MEASUREMENT', 'INV_MEASUREMENT', 'MIN_BRIGHTNESS',
+    'MAX_BRIGHTNESS', 'MAX_BRIGHTNESS_ADJ', 'SENSOR_IMPACT'];
+// The parameter trace for the values as printed.
+const trace = (...values) => NAMES.map((name, i) => `Read: ${name} ${values[i]}\n`).join('');
+
 test('a wrong argument count gives the usage text and status 1, touching nothing', () => {
     for (const count of [0, 1, 2, 6, 9, 12]) {
         const args = Array.from({ length: count }, () => '1');
@@ -34,14 +39,8 @@ test('seven parameters run without trace; an eighth, whatever it says, adds the 
     for (const debug of ['0', 'debug', '']) {
         const result = runLuxreg({ args: [...ARGS, debug], scenario: 'stop-after 1' });
         assert.equal(result.status, 0);
-        assert.ok(result.stdout.startsWith(
-            'Read: MIN_MEASUREMENT 0\n' +
-            'Read: MAX_MEASUREMENT 2000\n' +
-            'Read: INV_MEASUREMENT 200\n' +
-            'Read: MIN_BRIGHTNESS 10\n' +
-            'Read: MAX_BRIGHTNESS 5000\n' +
-            'Read: MAX_BRIGHTNESS_ADJ 0.010000\n' +
-            'Read: SENSOR_IMPACT 1.000000\n'), `eighth parameter "${debug}"`);
+        assert.ok(result.stdout.startsWith(trace(0, 2000, 200, 10, 5000, '0.010000', '1.000000')),
+            `eighth parameter "${debug}"`);
     }
 });
 
@@ -51,14 +50,8 @@ test('parameters are read as atoi and atof read them', () => {
         scenario: 'stop-after 1',
     });
     assert.equal(result.status, 0);
-    assert.ok(result.stdout.startsWith(
-        'Read: MIN_MEASUREMENT 0\n' +
-        'Read: MAX_MEASUREMENT 2000\n' +
-        'Read: INV_MEASUREMENT 200\n' +
-        'Read: MIN_BRIGHTNESS 10\n' +
-        'Read: MAX_BRIGHTNESS 5\n' +
-        'Read: MAX_BRIGHTNESS_ADJ 1.500000\n' +
-        'Read: SENSOR_IMPACT 0.250000\n'), result.stdout);
+    assert.ok(result.stdout.startsWith(trace(0, 2000, 200, 10, 5, '1.500000', '0.250000')),
+        result.stdout);
 });
 
 test('MX not above MM is refused after the conversion, before any device or file', () => {

@@ -5,8 +5,8 @@ import { mkdtempSync, readFileSync, rmSync, writeFileSync, existsSync } from 'no
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 
-const LUXREG = process.env.LUXREG;
-const LUXEMU = process.env.LUXEMU;
+export const LUXREG = process.env.LUXREG;
+export const LUXEMU = process.env.LUXEMU;
 if (!LUXREG || !LUXEMU)
     throw new Error('LUXREG and LUXEMU must name the daemon and the emulator');
 
@@ -21,8 +21,9 @@ export function parseLog(text) {
 }
 
 export class Run {
-    constructor({ args = ARGS, scenario = '', state, prefix = [] }) {
-        this.dir = mkdtempSync(join(tmpdir(), 'luxreg-'));
+    // base: where the run's directory goes; prefix: a command that runs the daemon (strace).
+    constructor({ args = ARGS, scenario = '', state, prefix = [], base = tmpdir() }) {
+        this.dir = mkdtempSync(join(base, 'luxreg-'));
         this.paths = {
             scenario: join(this.dir, 'scenario'),
             log: join(this.dir, 'events'),
@@ -41,6 +42,9 @@ export class Run {
             LUXEMU_STATE: this.paths.state,
             LUXEMU_BACKLIGHT: this.paths.backlight,
         };
+        // A tracer is not emulated: it hands the library on to the daemon itself.
+        if (prefix.length)
+            delete this.env.LD_PRELOAD;
     }
 
     events() {
@@ -62,7 +66,9 @@ export function runLuxreg(options) {
     const run = new Run(options);
     try {
         const [file, ...rest] = run.command;
-        const result = spawnSync(file, rest, { env: run.env, encoding: 'utf8', timeout: 30000 });
+        const result = spawnSync(file, rest, {
+            env: run.env, encoding: 'utf8', timeout: options.timeout ?? 30000, maxBuffer: 1 << 30,
+        });
         if (result.error)
             throw result.error;
         return {

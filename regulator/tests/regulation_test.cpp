@@ -3,6 +3,7 @@
 #include "sample_filter.h"
 
 #include <gtest/gtest.h>
+#include <limits.h>
 
 #include <vector>
 
@@ -41,8 +42,8 @@ TEST_F(Filter, LastingJumpEntersEveryOtherMeasurementUntilWithinMI)
 {
     fill(1000);
     EXPECT_EQ(feed(std::vector<int>(20, 1800)),
-              (std::vector<int>{1000, 1080, 1080, 1160, 1160, 1240, 1240, 1320, 1320, 1400, 1400,
-                                1480, 1480, 1560, 1560, 1640, 1720, 1800, 1800, 1800}));
+              (std::vector<int>{1000, 1080, 1080, 1160, 1160, 1240, 1240, 1320, 1320, 1400,
+                                1400, 1480, 1480, 1560, 1560, 1640, 1720, 1800, 1800, 1800}));
 }
 
 TEST_F(Filter, SingleOutlierIsRejectedAndAnAcceptedMeasurementForgetsIt)
@@ -70,8 +71,8 @@ struct StepCase {
 TEST(StepLimit, ChangeIsClampedToPlusMinusBA)
 {
     const StepCase cases[] = {
-        {1.0, 0.5, 0.1, 0.9},  {0.0, 0.5, 0.1, 0.1},  {0.45, 0.5, 0.1, 0.5},
-        {1.0, 0.5, 0.0, 1.0},  {0.2, 3.0, 1.0, 1.2},  {-0.5, 0.25, 0.25, -0.25},
+        {1.0, 0.5, 0.1, 0.9},    {0.0, 0.5, 0.1, 0.1}, {0.45, 0.5, 0.1, 0.5},
+        {1.0, 0.5, 0.0, 1.0},    {0.2, 3.0, 1.0, 1.2}, {-0.5, 0.25, 0.25, -0.25},
         {1.0, 0.99, 0.01, 0.99},
     };
     for (const StepCase &c : cases) {
@@ -85,12 +86,28 @@ TEST(RawValue, ScalesBetweenBMAndBXTruncatingTowardZero)
 {
     MIN_BRIGHTNESS = 10;
     MAX_BRIGHTNESS = 5000;
-    EXPECT_EQ(raw_backlight_value(0.0), 10);
-    EXPECT_EQ(raw_backlight_value(1e-9), 10);
-    EXPECT_EQ(raw_backlight_value(0.1), 509);
-    EXPECT_EQ(raw_backlight_value(1.0), 5000);
-    EXPECT_EQ(raw_backlight_value(2000.0 / 1900.0), 5262);
-    EXPECT_EQ(raw_backlight_value(-0.001), 5); // 10 - 4.99, toward zero
+    EXPECT_EQ(raw_backlight_value(0.0), 10u);
+    EXPECT_EQ(raw_backlight_value(1e-9), 10u);
+    EXPECT_EQ(raw_backlight_value(0.1), 509u);
+    EXPECT_EQ(raw_backlight_value(1.0), 5000u);
+    EXPECT_EQ(raw_backlight_value(2000.0 / 1900.0), 5262u);
+    EXPECT_EQ(raw_backlight_value(-0.001), 5u); // 10 - 4.99, toward zero
+}
+
+TEST(RawValue, NeverBelowZeroNorBeyondWhatTheFileTakes)
+{
+    MIN_BRIGHTNESS = 10;
+    MAX_BRIGHTNESS = 5000;
+    const struct {
+        double brightness;
+        unsigned raw;
+    } cases[] = {
+        {-0.4, 0u}, // on the way up from a negative target
+        {-1e300, 0u},
+        {1e300, UINT_MAX}, // a huge percentage in the state file
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(raw_backlight_value(c.brightness), c.raw) << c.brightness;
 }
 
 TEST(Clamp, MeasurementIsHeldInsideMMToMXWithMMWinning)
