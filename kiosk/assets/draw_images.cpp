@@ -7,7 +7,8 @@
 #include <QPainterPath>
 #include <QTextStream>
 
-namespace {
+namespace
+{
 
 struct Colours {
     QColor background;

@@ -59,7 +59,8 @@ bool JsonFile::write(const QVariant &data)
     }
     const QJsonDocument document = QJsonDocument::fromVariant(data);
     if (document.isNull()) {
-        m_error = tr("cannot convert '%1' to JSON document").arg(QString::fromLatin1(data.typeName()));
+        m_error =
+            tr("cannot convert '%1' to JSON document").arg(QString::fromLatin1(data.typeName()));
         return false;
     }
     if (document.object().isEmpty() && document.array().isEmpty()) {

@@ -5,7 +5,8 @@
 #include <QSslConfiguration>
 #include <QSslKey>
 
-namespace {
+namespace
+{
 
 // The whole file, or nothing when it cannot be read (Qt would warn about an empty name).
 QByteArray contentOf(QFile &file)
@@ -35,7 +36,11 @@ void installDefaultTlsConfiguration(const HostSettings &settings)
 
     configuration.setPrivateKey(key);
     configuration.setLocalCertificate(certificate);
+    // While the default list is empty Qt loads the system's roots on demand, and setting a list
+    // turns that off: the list to extend is then the system's own.
     QList<QSslCertificate> caCertificates = configuration.caCertificates();
+    if (caCertificates.isEmpty())
+        caCertificates = QSslConfiguration::systemCaCertificates();
     caCertificates << caCertificate << selfSignedCaCertificate;
     configuration.setCaCertificates(caCertificates);
     QSslConfiguration::setDefaultConfiguration(configuration);

@@ -52,7 +52,7 @@ Window {
         }
     }
 
-    function toggleDayNight() {
+    function toggleNightMode() {
         nightMode = !nightMode;
         framework.dayNightChanged(nightMode);
         framework.toggleDayNight();
@@ -312,7 +312,7 @@ Window {
         height: 61
         text: "\uf042"
         rotation: root.nightMode ? 45 : 225
-        onTriggered: root.toggleDayNight()
+        onTriggered: root.toggleNightMode()
     }
 
     MouseArea {

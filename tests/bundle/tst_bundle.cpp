@@ -25,8 +25,8 @@ void TestBundle::documentsAndScriptsAreZstdCompressed()
         const QString path = it.next();
         if (path.startsWith(":/qt-project.org/"))
             continue;
-        const bool documentOrScript =
-            path == ":/main" || path == ":/framework" || path.endsWith(".qml") || path.endsWith(".js");
+        const bool documentOrScript = path == ":/main" || path == ":/framework" ||
+                                      path.endsWith(".qml") || path.endsWith(".js");
         const QResource::Compression expected =
             documentOrScript ? QResource::ZstdCompression : QResource::NoCompression;
         QVERIFY2(QResource(path).compressionAlgorithm() == expected, qPrintable(path));

@@ -116,26 +116,26 @@ const usage = `usage: node tests/director/director.js [--port N] [--ping-interva
 Commands on standard input, one JSON object a line:
   {"send": "<event name>", "data": <any JSON>}
   {"restart": true}            (add "abrupt": true to drop the links without close frames)
-  {"stop": true}`;
+  {"stop": true}              (or the end of standard input)`;
 
-function parseArguments(argv) {
+// The director's options from a command line: {port, pingInterval, pingTimeout}, each given as
+// "--port N" and so on; null for anything else.
+function parseDirectorOptions(argv) {
   const names = { '--port': 'port', '--ping-interval': 'pingInterval', '--ping-timeout': 'pingTimeout' };
   const options = {};
   for (let i = 0; i < argv.length; i += 2) {
     const name = names[argv[i]];
     const value = Number(argv[i + 1]);
-    if (!name || !Number.isInteger(value) || value < 0) throw new Error(usage);
+    if (!name || !Number.isInteger(value) || value < (name === 'port' ? 0 : 1)) return null;
     options[name] = value;
   }
   return options;
 }
 
 async function main() {
-  let options;
-  try {
-    options = parseArguments(process.argv.slice(2));
-  } catch (error) {
-    console.error(error.message);
+  const options = parseDirectorOptions(process.argv.slice(2));
+  if (!options) {
+    console.error(usage);
     process.exit(2);
   }
   const director = await startDirector(options);
@@ -153,8 +153,9 @@ async function main() {
     }
   }
   await director.stop();
+  process.exit(0);
 }
 
 if (require.main === module) main();
 
-module.exports = { Director, startDirector };
+module.exports = { startDirector, parseDirectorOptions };

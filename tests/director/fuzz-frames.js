@@ -17,6 +17,7 @@ const CORPUS = [
   '42["a","b","c"]', '42[]', '42{}', '42"name"', '42null', '42[null]', '42[{}]', '42[[1],2]',
   '421["ack",1]', '42/admin,["ns",1]', '451-["bin",{"_placeholder":true,"num":0}]',
   '42["deep",' + '['.repeat(200) + ']'.repeat(200) + ']',
+  '42' + '['.repeat(20000) + ']'.repeat(20000),
   '42["big",' + JSON.stringify('x'.repeat(10000)) + ']',
   '42["number",1e999]', '42["unicode","\\ud800 \u00e9 \u4e2d \ud83d\ude86"]',
 ];

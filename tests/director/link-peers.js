@@ -3,7 +3,7 @@
 // the scripted peer, both on 127.0.0.1 with ports of their own. The command drives them through
 // a control WebSocket whose address it finds in LINK_CONTROL_URL:
 //   on connect       {"event": "hello", "director": <ws url>, "peer": <ws url>}
-//   a call           {"id": 1, "target": "director" | "peer", "call": <name>, "args": [...]}
+//   a call           {"id": 1, "target": "director" | "peer" | "test", "call": <name>, "args": [...]}
 //   its answer       {"id": 1, "result": ...} or {"id": 1, "error": "..."} (no "event")
 //   what the peers see, as it happens: {"event": "director.connection" | "director.message" |
 //   "director.disconnect" | "peer.upgrade" | "peer.message" | "peer.close", "time": <ms>, ...}
@@ -13,39 +13,27 @@ const http = require('http');
 const os = require('os');
 const { spawn } = require('child_process');
 const WebSocket = require('ws');
-const { startDirector } = require('./director');
+const { startDirector, parseDirectorOptions } = require('./director');
 const { startScriptedPeer } = require('./scripted-peer');
+const { jsonLog } = require('./json-log');
 
 const usage = 'usage: node tests/director/link-peers.js [--ping-interval MS] [--ping-timeout MS] -- <command> [argument...]';
+
+const reportLog = jsonLog('link-test');
 
 // What a test may call; everything else is refused.
 const CALLS = {
   'director.send': (peers, name, data) => peers.director.send(name, data),
   'director.restart': (peers, options) => peers.director.restart(options),
-  'director.stop': (peers, options) => peers.director.stop(options),
-  'director.start': async (peers) => {
-    await peers.director.start();
-  },
   'peer.answerUpgrades': (peers, answer) => peers.peer.answerUpgrades(answer),
   'peer.answerPings': (peers, on) => peers.peer.answerPings(on),
   'peer.send': (peers, text) => peers.peer.send(text),
   'peer.sendRawFrame': (peers, opcode, base64Payload, options) => peers.peer.sendRawFrame(opcode, base64Payload, options),
-  'peer.closeClient': (peers, options) => peers.peer.closeClient(options),
+  'peer.closeClient': (peers) => peers.peer.closeClient(),
   'peer.fuzz': (peers, count, seed) => peers.peer.fuzz(count, seed),
+  // Figures a test measured, as a log line of their own: the runner's output may be cut short.
+  'test.report': (peers, what, fields) => reportLog(what, fields),
 };
-
-function parseArguments(argv) {
-  const end = argv.indexOf('--');
-  if (end < 0 || end === argv.length - 1) throw new Error(usage);
-  const names = { '--ping-interval': 'pingInterval', '--ping-timeout': 'pingTimeout' };
-  const options = {};
-  for (let i = 0; i < end; i += 2) {
-    const value = Number(argv[i + 1]);
-    if (!names[argv[i]] || !Number.isInteger(value) || value <= 0) throw new Error(usage);
-    options[names[argv[i]]] = value;
-  }
-  return { options, command: argv.slice(end + 1) };
-}
 
 async function startControl(peers) {
   const server = http.createServer();
@@ -74,22 +62,27 @@ async function startControl(peers) {
     });
   });
   await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
-  return { url: `ws://127.0.0.1:${server.address().port}`, close: () => { wss.clients.forEach((c) => c.terminate()); server.close(); } };
+  const close = () => {
+    wss.clients.forEach((client) => client.terminate());
+    server.close();
+  };
+  return { url: `ws://127.0.0.1:${server.address().port}`, close };
 }
 
 async function main() {
-  let parsed;
-  try {
-    parsed = parseArguments(process.argv.slice(2));
-  } catch (error) {
-    console.error(error.message);
+  const argv = process.argv.slice(2);
+  const end = argv.indexOf('--');
+  const options = end >= 0 ? parseDirectorOptions(argv.slice(0, end)) : null;
+  const command = argv.slice(end + 1);
+  if (!options || options.port !== undefined || command.length === 0) {
+    console.error(usage);
     process.exit(2);
   }
-  const director = await startDirector(parsed.options);
+  const director = await startDirector(options);
   const peer = await startScriptedPeer();
   const control = await startControl({ director, peer });
 
-  const child = spawn(parsed.command[0], parsed.command.slice(1), {
+  const child = spawn(command[0], command.slice(1), {
     stdio: 'inherit',
     env: { ...process.env, LINK_CONTROL_URL: control.url },
   });

@@ -1,7 +1,7 @@
 'use strict';
 // A WebSocket peer on 127.0.0.1 that plays the director's part as a test scripts it: it can refuse
 // the HTTP upgrade with an HTTP status, stall it, accept it and then send any text or raw frame,
-// withhold its pongs, drop the link, and it records everything the kiosk sends.
+// withhold its pongs, close the link, and it records everything the kiosk sends.
 //
 // Module: `const peer = await startScriptedPeer()`, then `peer.url` and the methods below; events
 // 'upgrade' {url}, 'message' {text} (or {binary} as base64), 'close' {code}.
@@ -125,11 +125,9 @@ class ScriptedPeer extends EventEmitter {
     this.connectedClient().tcp.write(rawFrame(opcode, Buffer.from(base64Payload, 'base64'), options));
   }
 
-  // Ends the link with a WebSocket close frame, or drops the TCP connection without one.
-  closeClient({ abrupt = false } = {}) {
-    const { ws, tcp } = this.connectedClient();
-    if (abrupt) tcp.destroy();
-    else ws.close(1000);
+  // Ends the link with a WebSocket close frame.
+  closeClient() {
+    this.connectedClient().ws.close(1000);
   }
 
   // Sends `count` frames from the fuzz generator, in small batches that wait for the socket to
@@ -160,4 +158,4 @@ async function startScriptedPeer(options) {
   return new ScriptedPeer(options).start();
 }
 
-module.exports = { ScriptedPeer, startScriptedPeer, rawFrame };
+module.exports = { startScriptedPeer };

@@ -28,7 +28,7 @@ Item {
                     "call": name,
                     "args": args || []
                 }));
-        testCase.tryVerify(() => linkPeers.answers[id] !== undefined, 120000, target + "." + name);
+        waitFor(() => linkPeers.answers[id] !== undefined, 120000, target + "." + name);
         const answer = answers[id];
         delete answers[id];
         if (answer.error !== undefined)
@@ -36,12 +36,28 @@ Item {
         return answer.result;
     }
 
-    function director(name, args) {
-        return call("director", name, args);
+    // tryVerify with a finer step: the link's tests wait for many short round trips.
+    function waitFor(condition, timeout, message) {
+        const deadline = Date.now() + timeout;
+        while (!condition()) {
+            if (Date.now() > deadline)
+                testCase.fail("timed out waiting for " + message);
+            testCase.wait(2);
+        }
     }
 
-    function peer(name, args) {
-        return call("peer", name, args);
+    // director(name, arguments...) and peer(name, arguments...)
+    function director(name) {
+        return call("director", name, Array.prototype.slice.call(arguments, 1));
+    }
+
+    function peer(name) {
+        return call("peer", name, Array.prototype.slice.call(arguments, 1));
+    }
+
+    // Writes measured figures as a line of the peers' log (see link-peers.js).
+    function report(what, fields) {
+        call("test", "report", [what, fields]);
     }
 
     function seen(event) {

@@ -9,6 +9,8 @@ TestCase {
     property RecordedClient client: null
 
     function init() {
+        // Any warning, a script error in the client's handlers above all, fails the test.
+        failOnWarning(/./);
         peers.waitUntilReady();
         peers.clear();
         testSupport.clearLog();

@@ -15,8 +15,9 @@ TestCase {
         verify(component.status === Component.Ready, component.errorString());
         callLogStart = testSupport.readFile(testSupport.env("FAKE_COMMAND_LOG")).length;
         testSupport.clearLog();
-        shell = component.createObject(null, {
-                "settings": settings === undefined ? {} : settings
+        // Without settings the shell reads appSettings, which this runner leaves undefined.
+        shell = settings === undefined ? component.createObject(null) : component.createObject(null, {
+                "settings": settings
             });
         verify(shell !== null);
         // The window's content takes the window's size once the window is on the screen.

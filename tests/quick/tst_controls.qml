@@ -151,6 +151,13 @@ ShellTestCase {
         verify(data.effect(shell, framework));
     }
 
+    function test_wait_screen_lets_presses_through() {
+        createShell();
+        verify(part("connecting").visible);
+        releaseOn(part("menuOpenButton"));
+        verify(part("framework").showMenu);
+    }
+
     function test_release_without_press_on_the_control() {
         createShell();
         const button = part("dayNightButton");

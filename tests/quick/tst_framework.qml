@@ -19,6 +19,13 @@ ShellTestCase {
         verify(testSupport.logLines().every(line => line.indexOf("pass-phrase-1234") === -1));
     }
 
+    function test_without_settings_file() {
+        compare(appSettings, undefined);
+        createShell();
+        compare(shellLines("main::root.onCompleted()").slice(2), ["D - canLoadClientApps: false", "D - loaded settings: {}"]);
+        compare([shell.logLevel, shell.flags, part("satisfier").interval], [Log.DEBUG, Qt.Window | Qt.FramelessWindowHint, 5000]);
+    }
+
     function test_log_level_data() {
         return [{
                 "tag": "WARN",

@@ -1,6 +1,7 @@
 #include "logcapture.h"
 
-namespace {
+namespace
+{
 
 LogCapture *active = nullptr;
 QtMessageHandler passOn = nullptr;

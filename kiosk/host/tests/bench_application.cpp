@@ -34,8 +34,10 @@ void BenchApplication::blockingTime_data()
 {
     QTest::addColumn<QString>("command");
     QTest::addColumn<QString>("output");
-    QTest::newRow("sh script") << "brightness-control-set-state" << "80 1 1\n";
-    QTest::newRow("binary") << "echo" << "80 1 1\n";
+    QTest::newRow("sh script") << "brightness-control-set-state"
+                               << "80 1 1\n";
+    QTest::newRow("binary") << "echo"
+                            << "80 1 1\n";
 }
 
 void BenchApplication::blockingTime()

@@ -23,7 +23,10 @@ private slots:
     void launchScriptStartsInBackground();
 
 private:
-    QByteArray marker(const QString &name) const { return QFile::encodeName(m_fakes->filePath(name)); }
+    QByteArray marker(const QString &name) const
+    {
+        return QFile::encodeName(m_fakes->filePath(name));
+    }
 
     std::unique_ptr<FakeCommands> m_fakes;
 };
@@ -63,12 +66,13 @@ void TestApplication::scriptValuesArriveAsText()
 {
     QQmlEngine engine;
     QQmlComponent component(&engine);
-    component.setData("import Application\n"
-                      "AppLaunch {\n"
-                      "    appName: \"print-args\"\n"
-                      "    function run() { return launchScriptWithArgs([0, 1, 2.5, \"a b\", true]) }\n"
-                      "}\n",
-                      QUrl());
+    component.setData(
+        "import Application\n"
+        "AppLaunch {\n"
+        "    appName: \"print-args\"\n"
+        "    function run() { return launchScriptWithArgs([0, 1, 2.5, \"a b\", true]) }\n"
+        "}\n",
+        QUrl());
     std::unique_ptr<QObject> launcher(component.create());
     QVERIFY2(launcher, qPrintable(component.errorString()));
 
@@ -110,8 +114,8 @@ void TestApplication::nothingToStart()
     Application launcher;
     launcher.setAppName(name);
 
-    QTest::ignoreMessage(QtDebugMsg, qPrintable(R"(Application::launchScriptWithArgs()  ")" +
-                                                name + R"("  args  QList("1"))"));
+    QTest::ignoreMessage(QtDebugMsg, qPrintable(R"(Application::launchScriptWithArgs()  ")" + name +
+                                                R"("  args  QList("1"))"));
     QTest::ignoreMessage(QtDebugMsg, R"(Application::launchScriptWithArgs() ->  "")");
     QCOMPARE(launcher.launchScriptWithArgs({"1"}), QString());
 }

@@ -30,6 +30,7 @@ private slots:
     void tlsDefault_data();
     void tlsDefault();
 
+    void tlsDefaultKeepsSystemRoots();
     void ipAddress_data();
     void ipAddress();
     void hangingIpAddressCommandIsLeftRunning();
@@ -132,24 +133,25 @@ void TestStartup::settingsLocation_data()
     QTest::newRow("directory with a blank")
         << "/opt/my cab" << QStringList{"VexoKiosk"} << "/opt/my cab"
         << "/opt/my cab/settings.json" << nothing;
-    QTest::newRow("beside an application bundle")
-        << "/Applications/VexoKiosk.app/Contents/MacOS" << QStringList{"VexoKiosk"}
-        << "/Applications" << "/Applications/settings.json" << nothing;
+    QTest::newRow("beside an application bundle") << "/Applications/VexoKiosk.app/Contents/MacOS"
+                                                  << QStringList{"VexoKiosk"} << "/Applications"
+                                                  << "/Applications/settings.json" << nothing;
     QTest::newRow("bundle name in another letter case")
         << "/opt/vexokiosk.app/Contents/MacOS" << QStringList{"VexoKiosk"}
         << "/opt/vexokiosk.app/Contents/MacOS"
         << "/opt/vexokiosk.app/Contents/MacOS/settings.json" << nothing;
     QTest::newRow("first argument")
         << "/opt/vexo/bin" << QStringList{"VexoKiosk", "/etc/vexo/settings.json", "ignored"}
-        << "/opt/vexo/bin" << "/etc/vexo/settings.json"
-        << QStringList{"Got args:  /etc/vexo/settings.json"};
+        << "/opt/vexo/bin"
+        << "/etc/vexo/settings.json" << QStringList{"Got args:  /etc/vexo/settings.json"};
     QTest::newRow("URL argument unchanged")
         << "/opt/vexo/bin" << QStringList{"VexoKiosk", "file:///etc/vexo/settings.json"}
-        << "/opt/vexo/bin" << "file:///etc/vexo/settings.json"
+        << "/opt/vexo/bin"
+        << "file:///etc/vexo/settings.json"
         << QStringList{"Got args:  file:///etc/vexo/settings.json"};
     QTest::newRow("test window argument")
-        << "/opt/vexo/bin" << QStringList{"VexoKiosk", "test"} << "/opt/vexo/bin" << "test"
-        << QStringList{"Got args:  test"};
+        << "/opt/vexo/bin" << QStringList{"VexoKiosk", "test"} << "/opt/vexo/bin"
+        << "test" << QStringList{"Got args:  test"};
 }
 
 void TestStartup::settingsLocation()
@@ -190,18 +192,16 @@ void TestStartup::hostSettings_data()
     QTest::addColumn<QByteArray>("json");
     QTest::addColumn<QStringList>("members");
 
-    QTest::newRow("all members")
-        << QByteArray(R"({"cachePath": "/c", "caRootCert": "/ca.crt",
+    QTest::newRow("all members") << QByteArray(R"({"cachePath": "/c", "caRootCert": "/ca.crt",
                           "selfSignedCaRootCert": "/ss.crt", "clientCert": "/client.pem",
                           "clientCertPwd": "pw", "logLevel": "warn"})")
-        << QStringList{"/c", "/ca.crt", "/ss.crt", "/client.pem", "pw"};
+                                 << QStringList{"/c", "/ca.crt", "/ss.crt", "/client.pem", "pw"};
     QTest::newRow("non-string members read as empty")
         << QByteArray(R"({"cachePath": 5, "caRootCert": true, "selfSignedCaRootCert": null,
                           "clientCert": {"path": "/x"}, "clientCertPwd": ["pw"]})")
         << QStringList{"", "", "", "", ""};
-    QTest::newRow("some members absent")
-        << QByteArray(R"({"clientCert": "/client.pem"})")
-        << QStringList{"", "", "", "/client.pem", ""};
+    QTest::newRow("some members absent") << QByteArray(R"({"clientCert": "/client.pem"})")
+                                         << QStringList{"", "", "", "/client.pem", ""};
     QTest::newRow("array instead of object")
         << QByteArray(R"([{"cachePath": "/c"}])") << QStringList{"", "", "", "", ""};
     QTest::newRow("no document") << QByteArray("{") << QStringList{"", "", "", "", ""};
@@ -265,8 +265,8 @@ void TestStartup::tlsDefault_data()
 
     const QString ca = certificate("ca.crt");
     const QString selfSigned = certificate("self-signed-ca.crt");
-    QTest::newRow("key, then certificate") << certificate("client.pem") << "" << ca << selfSigned
-                                           << true << true;
+    QTest::newRow("key, then certificate")
+        << certificate("client.pem") << "" << ca << selfSigned << true << true;
     QTest::newRow("certificate, then key")
         << certificate("client-certificate-first.pem") << "" << ca << selfSigned << true << true;
     QTest::newRow("encrypted key, right pass phrase")
@@ -277,10 +277,13 @@ void TestStartup::tlsDefault_data()
         << certificate("client-legacy.pem") << "wrong" << ca << selfSigned << false << true;
     QTest::newRow("PKCS#8 encrypted key, no pass phrase")
         << certificate("client-pkcs8.pem") << "" << ca << selfSigned << false << true;
-    QTest::newRow("missing files") << certificate("none.pem") << passPhrase
-                                   << certificate("none.crt") << certificate("none2.crt") << false
-                                   << false;
-    QTest::newRow("no settings") << "" << "" << "" << "" << false << false;
+    QTest::newRow("missing files")
+        << certificate("none.pem") << passPhrase << certificate("none.crt")
+        << certificate("none2.crt") << false << false;
+    QTest::newRow("no settings") << ""
+                                 << ""
+                                 << ""
+                                 << "" << false << false;
 }
 
 void TestStartup::tlsDefault()
@@ -306,12 +309,30 @@ void TestStartup::tlsDefault()
     QCOMPARE(installed.privateKey(), keyLoads ? m_clientKey : QSslKey());
     QCOMPARE(installed.localCertificate(),
              certificatesLoad ? m_clientCertificate : QSslCertificate());
-    const QList<QSslCertificate> appended =
-        certificatesLoad ? QList{m_caCertificate, m_selfSignedCaCertificate}
-                         : QList{QSslCertificate(), QSslCertificate()};
+    const QList<QSslCertificate> appended = certificatesLoad
+                                                ? QList{m_caCertificate, m_selfSignedCaCertificate}
+                                                : QList{QSslCertificate(), QSslCertificate()};
     QCOMPARE(installed.caCertificates(), m_originalDefault.caCertificates() + appended);
     QCOMPARE(installed.protocol(), m_originalDefault.protocol());
     QCOMPARE(installed.peerVerifyMode(), m_originalDefault.peerVerifyMode());
+}
+
+void TestStartup::tlsDefaultKeepsSystemRoots()
+{
+    // Qt's own default holds no list and loads the system's roots on demand; the installed list
+    // must still trust them, followed by the two of the settings.
+    QSslConfiguration onDemand = m_originalDefault;
+    onDemand.setCaCertificates({});
+    QSslConfiguration::setDefaultConfiguration(onDemand);
+
+    HostSettings settings;
+    settings.caRootCert = certificate("ca.crt");
+    settings.selfSignedCaRootCert = certificate("self-signed-ca.crt");
+    installDefaultTlsConfiguration(settings);
+
+    const QList<QSslCertificate> expected = QSslConfiguration::systemCaCertificates() +
+                                            QList{m_caCertificate, m_selfSignedCaCertificate};
+    QCOMPARE(QSslConfiguration::defaultConfiguration().caCertificates(), expected);
 }
 
 void TestStartup::ipAddress_data()

@@ -1,0 +1,92 @@
+'use strict';
+// Starts the real VexoKiosk (KIOSK_BINARY) on the X display in DISPLAY, in a temporary
+// directory with its own settings.json, with the deployment commands replaced by the recording
+// fakes (FAKE_COMMANDS: their folder). Screen dumps come from xwd.
+
+const fs = require('fs');
+const os = require('os');
+const path = require('path');
+const { spawn, execFile } = require('child_process');
+const { readXwd } = require('../support/xwd');
+
+function requiredEnv(name) {
+    const value = process.env[name];
+    if (!value)
+        throw new Error(`${name} is not set`);
+    return value;
+}
+
+function startKiosk(settings) {
+    const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'kiosk-startup-'));
+    const settingsPath = path.join(dir, 'settings.json');
+    const callLogPath = path.join(dir, 'calls.log');
+    fs.writeFileSync(settingsPath, JSON.stringify(settings));
+    const binary = requiredEnv('KIOSK_BINARY');
+    const startedAt = performance.now();
+    const child = spawn(binary, [settingsPath], {
+        cwd: dir,
+        env: {
+            ...process.env,
+            PATH: `${requiredEnv('FAKE_COMMANDS')}:${process.env.PATH}`,
+            FAKE_COMMAND_LOG: callLogPath,
+            QTWEBENGINE_DISABLE_SANDBOX: '1',
+        },
+        stdio: ['ignore', 'pipe', 'pipe'],
+    });
+    let output = '';
+    child.stdout.on('data', (chunk) => { output += chunk; });
+    child.stderr.on('data', (chunk) => { output += chunk; });
+    const exited = new Promise((resolve) => child.on('exit', resolve));
+
+    return {
+        binary,
+        settingsPath,
+        startedAt,
+        output: () => output,
+        calls: () => (fs.existsSync(callLogPath) ? fs.readFileSync(callLogPath, 'utf8') : '')
+            .split('\n').filter((line) => line !== ''),
+        async stop() {
+            if (child.exitCode === null && child.signalCode === null) {
+                child.kill('SIGTERM');
+                const killer = setTimeout(() => child.kill('SIGKILL'), 5000);
+                await exited;
+                clearTimeout(killer);
+            }
+            fs.rmSync(dir, { recursive: true, force: true });
+        },
+    };
+}
+
+function dumpScreen() {
+    return new Promise((resolve, reject) => {
+        execFile('xwd', ['-root', '-silent'], { encoding: 'buffer', maxBuffer: 64 * 1024 * 1024 },
+            (error, stdout) => (error ? reject(error) : resolve(readXwd(stdout))));
+    });
+}
+
+// xwd walks the windows on the screen and fails with BadWindow when one of them goes away
+// meanwhile (as happens while the kiosk starts): such a dump is taken again.
+async function screenshot() {
+    for (let attempt = 1; ; ++attempt) {
+        try {
+            return await dumpScreen();
+        } catch (error) {
+            if (attempt === 5 || !String(error.message).includes('BadWindow'))
+                throw error;
+        }
+    }
+}
+
+async function waitFor(condition, timeoutMs, what) {
+    const deadline = performance.now() + timeoutMs;
+    for (;;) {
+        const result = await condition();
+        if (result)
+            return result;
+        if (performance.now() > deadline)
+            throw new Error(`timed out waiting for ${what}`);
+        await new Promise((resolve) => setTimeout(resolve, 20));
+    }
+}
+
+module.exports = { startKiosk, screenshot, waitFor };

@@ -1,0 +1,117 @@
+'use strict';
+// The real VexoKiosk under Xvfb with recording fakes of the deployment commands: its start-up
+// log lines, the watchdog runs at watchdogIntervalMs, the wait screen and the glyph buttons on
+// the screen in day colours, and a pass phrase that never reaches the output.
+
+const test = require('node:test');
+const assert = require('node:assert');
+const { startKiosk, screenshot, waitFor } = require('./kiosk-process');
+
+const WATCHDOG_INTERVAL_MS = 400;
+const DAY_FRONT = '#d1d1d1';
+const DAY_BACK = '#282828';
+const SHELL_LINE = /^(?:qml: )?\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z - main::root\.onCompleted\(\) - \* - D - /;
+
+function channels(colour) {
+    return [1, 3, 5].map((i) => parseInt(colour.substr(i, 2), 16));
+}
+
+function nearColour(colour, wanted, tolerance) {
+    const a = channels(colour);
+    const b = channels(wanted);
+    return a.every((value, i) => Math.abs(value - b[i]) <= tolerance);
+}
+
+// Pixels of the rectangle x, y, width, height as colour texts.
+function pixels(image, x, y, width, height) {
+    const found = [];
+    for (let row = y; row < y + height; ++row)
+        for (let column = x; column < x + width; ++column)
+            found.push(image.pixel(column, row));
+    return found;
+}
+
+test('the kiosk starts into its wait screen', async (t) => {
+    const passPhrase = `pass-phrase-${process.pid}-${Date.now()}`;
+    const settings = {
+        cachePath: 'cache',
+        clientCertPwd: passPhrase,
+        logLevel: 'debug',
+        watchdogIntervalMs: WATCHDOG_INTERVAL_MS,
+    };
+    const kiosk = startKiosk(settings);
+    t.after(() => kiosk.stop());
+
+    // Arrival times of the watchdog runs, polled from the fake's log.
+    const arrivals = [];
+    await waitFor(() => {
+        const runs = kiosk.calls().filter((line) => line.startsWith('satisfy-watchdog'));
+        while (arrivals.length < runs.length)
+            arrivals.push(performance.now());
+        return runs.length >= 4;
+    }, 30000, 'four watchdog runs');
+
+    const image = await screenshot();
+    const output = kiosk.output();
+
+    await t.test('start-up lines in their format and order', () => {
+        const shellLines = output.split('\n').filter((line) => SHELL_LINE.test(line))
+            .map((line) => line.replace(SHELL_LINE, ''));
+        const withoutPassPhrase = { ...settings };
+        delete withoutPassPhrase.clientCertPwd;
+        const sorted = Object.fromEntries(Object.entries(withoutPassPhrase).sort(([a], [b]) => a.localeCompare(b)));
+        assert.deepStrictEqual(shellLines, [
+            `args: ${kiosk.binary},${kiosk.settingsPath}`,
+            'got VEXO address: 127.0.0.1',
+            'canLoadClientApps: false',
+            `loaded settings: ${JSON.stringify(sorted)}`,
+        ]);
+        // The address keeps the line end that get-ip-address printed.
+        assert.match(output, / - D - got VEXO address: 127\.0\.0\.1\n\n/);
+    });
+
+    await t.test('watchdog runs at watchdogIntervalMs with alternating values', () => {
+        const runs = kiosk.calls().filter((line) => line.startsWith('satisfy-watchdog')).slice(0, 4);
+        assert.deepStrictEqual(runs, ['satisfy-watchdog 0', 'satisfy-watchdog 1', 'satisfy-watchdog 0', 'satisfy-watchdog 1']);
+        // Qt Quick timers follow the window's animation clock, which leaps ahead while the first
+        // frames are drawn: the first runs may come early, but four take over three intervals.
+        // Seen from here (polled) the runs may come later than they ran.
+        const fourth = arrivals[3] - kiosk.startedAt;
+        assert.ok(fourth >= 3 * WATCHDOG_INTERVAL_MS, `fourth run ${Math.round(fourth)} ms after start`);
+        const gaps = arrivals.slice(1, 4).map((time, i) => time - arrivals[i]);
+        const mean = gaps.reduce((sum, gap) => sum + gap, 0) / gaps.length;
+        assert.ok(mean < WATCHDOG_INTERVAL_MS * 5,
+            `runs ${gaps.map(Math.round).join(', ')} ms apart, not about ${WATCHDOG_INTERVAL_MS}`);
+    });
+
+    await t.test('no screen state command at start-up', () => {
+        assert.deepStrictEqual(kiosk.calls().filter((line) => line.startsWith('brightness-control-set-state')), []);
+    });
+
+    await t.test('the wait screen fills the window by day', () => {
+        assert.strictEqual(image.width, 1024);
+        assert.strictEqual(image.height, 768);
+        // Corners, the middle of the top, and the MENU button's place, which it covers.
+        for (const [x, y] of [[2, 2], [1021, 2], [2, 765], [512, 100], [512, 738], [900, 600]])
+            assert.strictEqual(image.pixel(x, y), DAY_FRONT, `pixel ${x},${y}`);
+        // The text "Aan het verbinden..." below the busy indicator, in the background colour.
+        assert.ok(pixels(image, 300, 320, 424, 60).some((colour) => nearColour(colour, DAY_BACK, 8)),
+            'no text in the day background colour on the wait screen');
+    });
+
+    await t.test('the glyph buttons glow in the background colour above the wait screen', () => {
+        for (const [name, x] of [['power', 763], ['day/night', 963]]) {
+            const area = pixels(image, x, 707, 61, 61);
+            const glowing = area.filter((colour) => channels(colour).every((value) => value < 0x90));
+            assert.ok(glowing.length >= 50, `${name} button: ${glowing.length} glow pixels`);
+            assert.ok(area.some((colour) => nearColour(colour, DAY_BACK, 0x20)), `${name} button: no pixel near ${DAY_BACK}`);
+        }
+        // Between the two buttons the wait screen shows unchanged.
+        assert.ok(pixels(image, 830, 700, 120, 68).every((colour) => colour === DAY_FRONT),
+            'the glow reaches beyond the buttons');
+    });
+
+    await t.test('the pass phrase never reaches the output', () => {
+        assert.ok(!output.includes(passPhrase));
+    });
+});
