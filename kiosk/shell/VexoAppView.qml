@@ -1,0 +1,161 @@
+import QtQuick
+import QtWebEngine
+import QtWebChannel
+import "log.js" as Log
+import "appprofile.js" as AppProfile
+
+// One hosted web application. Every view stays loaded; only the current application's view
+// lies inside the window, the others wait one pixel beyond its right edge.
+Item {
+    id: appView
+
+    property var sharedObject: null
+    property string name: "untitled"
+    property string url: ""
+    property string cachePath: "/tmp/"
+    property bool loaded: false
+    property bool alwaysVisible: true
+    property bool visibleInOperatedCab: true
+    property bool visibleInNonOperatedCab: true
+
+    function tag(handler) {
+        return "VexoAppView::" + name + ": " + handler;
+    }
+
+    function showCannotLoad(subText) {
+        loadingScreen.text = "Kan " + name + " applicatie niet laden.";
+        loadingScreen.subText = subText;
+    }
+
+    // One reload per 2000 ms at most: a failure while a retry is pending changes nothing.
+    function scheduleRetry() {
+        if (!retryTimer.running)
+            retryTimer.start();
+    }
+
+    x: sharedObject && sharedObject.currentApp === name ? 0 : 1025
+    y: 0
+    width: 1024
+    height: 768
+    enabled: false
+    visible: alwaysVisible || (root.gotOperatedCab && (root.isOperatedCab ? visibleInOperatedCab : visibleInNonOperatedCab))
+
+    Component.onCompleted: {
+        view.profile = AppProfile.forCachePath(cachePath);
+        if (sharedObject)
+            channel.registerObject("framework", sharedObject);
+        view.userScripts.collection = [{
+                "name": "framework",
+                "sourceUrl": "qrc:///framework",
+                "injectionPoint": WebEngineScript.DocumentReady,
+                "worldId": WebEngineScript.MainWorld,
+                "runOnSubframes": true
+            }];
+        view.url = url;
+    }
+
+    Timer {
+        id: retryTimer
+
+        interval: 2000
+        repeat: false
+        onTriggered: {
+            appView.loaded = false;
+            view.reload();
+        }
+    }
+
+    WebChannel {
+        id: channel
+    }
+
+    WebEngineView {
+        id: view
+
+        anchors.fill: parent
+        enabled: appView.enabled && appView.visible
+        webChannel: channel
+        settings.errorPageEnabled: false
+
+        // While the view is being created its address is still empty: nothing to reopen yet.
+        onEnabledChanged: {
+            if (enabled || String(url) === "")
+                return;
+            Log.write(Log.DEBUG, appView.tag("view.onEnabledChanged"), "Reopening");
+            url = "";
+            url = appView.url;
+        }
+
+        onUrlChanged: Log.write(Log.DEBUG, appView.tag("view.onUrlChanged"), "url: " + url)
+
+        onLoadingChanged: function (loadingInfo) {
+            Log.write(Log.DEBUG, appView.tag("Loading changed"), "status: " + loadingInfo.status + " errorCode: " + loadingInfo.errorCode);
+            const notFound = loadingInfo.errorCode === 404 || loadingInfo.errorCode === 502;
+            if (loadingInfo.status === WebEngineView.LoadStartedStatus) {
+                loadingScreen.text = "Applicatie " + appView.name + " aan het laden ...";
+                loadingScreen.subText = "";
+            } else if (loadingInfo.status === WebEngineView.LoadStoppedStatus || loadingInfo.status === WebEngineView.LoadFailedStatus || notFound) {
+                if (notFound)
+                    appView.showCannotLoad("Applicatie niet gevonden");
+                Log.write(Log.ERROR, appView.tag("Failed loading web application"), "Message: " + url + " failed with " + loadingInfo.errorCode);
+                appView.scheduleRetry();
+            } else {
+                appView.loaded = true;
+            }
+        }
+
+        // A renderer that dies leaves a blank page: load it again on the retry path.
+        onRenderProcessTerminated: function (terminationStatus, exitCode) {
+            if (terminationStatus === WebEngineView.NormalTerminationStatus)
+                return;
+            Log.write(Log.ERROR, appView.tag("view.onRenderProcessTerminated"), "status: " + terminationStatus + " exitCode: " + exitCode);
+            appView.scheduleRetry();
+        }
+
+        onCertificateError: function (error) {
+            Log.write(Log.ERROR, appView.tag("view.onCertificateError"), "Certificate Error: " + error.type + " Description: " + error.description);
+            appView.showCannotLoad("Certificaat fout");
+            error.rejectCertificate();
+        }
+
+        onJavaScriptDialogRequested: function (request) {
+            Log.write(Log.DEBUG, appView.tag("view.onJavaScriptDialogRequested"), "Message: " + request.message);
+            request.accepted = true;
+            request.dialogAccept();
+        }
+
+        onJavaScriptConsoleMessage: function (level, message, lineNumber, sourceID) {
+            const levels = {
+                [WebEngineView.InfoMessageLevel]: Log.INFO,
+                [WebEngineView.WarningMessageLevel]: Log.WARN,
+                [WebEngineView.ErrorMessageLevel]: Log.ERROR
+            };
+            Log.write(levels[level] ?? Log.DEBUG, appView.tag("view.onJavaScriptConsoleMessage"), "LineNumber: " + lineNumber + " Message: " + message);
+        }
+
+        onSelectClientCertificate: function (selection) {
+            const tag = appView.tag("view.onSelectClientCertificate");
+            Log.write(Log.DEBUG, tag, "Select certs:");
+            for (let i = 0; i < selection.certificates.length; ++i)
+                Log.write(Log.DEBUG, tag, selection.certificates[i].subject);
+            if (selection.certificates.length > 0)
+                selection.select(0);
+            else
+                selection.selectNone();
+        }
+
+        onContextMenuRequested: function (request) {
+            request.accepted = true;
+        }
+    }
+
+    WaitMessage {
+        id: loadingScreen
+
+        anchors.fill: parent
+        color: root.front
+        visible: !appView.loaded
+        text: "Viewer aan het initializeren ..."
+        subText: ""
+    }
+}

@@ -1,0 +1,77 @@
+import QtQuick
+import QtQuick.Window
+import "qrc:/"
+
+// Stands in for the shell window around hosted views in the tests: the names a view reads
+// (root.front, root.gotOperatedCab, root.isOperatedCab), the shell's own framework object from
+// a shell window of its own, and the test pages, served on 127.0.0.1 by page-server.js.
+Item {
+    id: root
+
+    property color front: "#d1d1d1"
+    property color back: "#282828"
+    property bool gotOperatedCab: false
+    property bool isOperatedCab: false
+    readonly property var servers: JSON.parse(testSupport.startHelper("node", [localPath("../support/page-server.js"), localPath("pages")]))
+    readonly property Window shell: Qt.createComponent("qrc:/main").createObject(null)
+    property QtObject framework: null
+
+    function localPath(relative) {
+        return decodeURIComponent(Qt.resolvedUrl(relative).toString().replace(/^file:\/\//, ""));
+    }
+
+    function childWhere(children, test) {
+        return Array.prototype.find.call(children, test);
+    }
+
+    function page(name) {
+        return servers.http + "/pages/" + name;
+    }
+
+    // A view as the shell creates one, enabled, sharing the test's cache directory.
+    function createView(properties) {
+        return viewComponent.createObject(root, Object.assign({
+                    "sharedObject": framework,
+                    "cachePath": servers.cache,
+                    "enabled": true
+                }, properties));
+    }
+
+    // Commands to the page server: "open" (the closed port), "kill?pid=<pid>".
+    function control(command) {
+        const request = new XMLHttpRequest();
+        request.open("POST", servers.http + "/control/" + command);
+        request.send();
+    }
+
+    // The requests the page server has answered for a path and query, as times in ms.
+    function requestTimes(pathAndQuery) {
+        return testSupport.readFile(servers.log).split("\n").map(line => line.split(" ")).filter(fields => fields[1] === pathAndQuery).map(fields => Number(fields[0]));
+    }
+
+    // The web view and the loading screen inside a view.
+    function webView(appView) {
+        return childWhere(appView.children, child => child.runJavaScript !== undefined);
+    }
+
+    function loadingScreen(appView) {
+        return childWhere(appView.children, child => child.subText !== undefined);
+    }
+
+    // The view's log lines of one handler, each from its level letter on ("E - Message: ...").
+    function logOf(appView, handler) {
+        const marker = " - VexoAppView::" + appView.name + ": " + handler + " - * - ";
+        return testSupport.logLines().filter(line => line.indexOf(marker) !== -1).map(line => line.substring(line.indexOf(marker) + marker.length));
+    }
+
+    width: 1024
+    height: 768
+    Component.onCompleted: framework = childWhere(shell.data, child => child.objectName === "framework")
+
+    Component {
+        id: viewComponent
+
+        VexoAppView {
+        }
+    }
+}

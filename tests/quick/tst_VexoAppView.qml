@@ -1,0 +1,221 @@
+import QtQuick
+import QtTest
+import QtWebEngine
+
+// Hosted views with the real web engine and pages from a local server: loading, the retry after
+// failures, refused certificates, the page's console and dialogs, the cab rule and renderer loss.
+AppViewFixture {
+    id: fixture
+
+    TestCase {
+        id: testCase
+
+        function init() {
+            testSupport.clearLog();
+            fixture.framework.currentApp = "qor";
+            fixture.gotOperatedCab = false;
+            fixture.isOperatedCab = false;
+        }
+
+        function test_a_page_loads() {
+            const view = fixture.createView({
+                    "name": "qor",
+                    "url": fixture.page("plain.html?loads")
+                });
+            const other = fixture.createView({
+                    "name": "other",
+                    "url": fixture.page("plain.html?other")
+                });
+            verify(!view.loaded);
+            compare(fixture.loadingScreen(view).visible, true);
+            compare(fixture.loadingScreen(view).text, "Viewer aan het initializeren ...");
+            tryCompare(view, "loaded", true, 10000);
+            compare(fixture.loadingScreen(view).visible, false);
+            compare(view.x, 0);
+            compare(other.x, 1025);
+            compare(fixture.logOf(view, "Loading changed"), ["D - status: 0 errorCode: 0", "D - status: 2 errorCode: 200"]);
+            compare(fixture.logOf(view, "view.onUrlChanged"), ["D - url: " + fixture.page("plain.html?loads")]);
+            compare(fixture.requestTimes("/pages/plain.html?loads").length, 1);
+            fixture.framework.currentApp = "other";
+            compare(view.x, 1025);
+            compare(other.x, 0);
+            view.destroy();
+            other.destroy();
+        }
+
+        function test_views_share_one_stored_profile() {
+            const first = fixture.createView({
+                    "name": "qor",
+                    "url": fixture.page("plain.html?first")
+                });
+            const kept = "kept-" + Date.now();
+            const second = fixture.createView({
+                    "name": "tolva",
+                    "url": fixture.page("storage.html?value=" + kept)
+                });
+            const profile = fixture.webView(first).profile;
+            verify(profile === fixture.webView(second).profile);
+            compare(profile.storageName, "VexoKiosk");
+            compare(profile.offTheRecord, false);
+            compare(profile.cachePath, fixture.servers.cache);
+            compare(profile.persistentStoragePath, fixture.servers.cache);
+            compare(profile.httpCacheType, WebEngineProfile.DiskHttpCache);
+            tryCompare(first, "loaded", true, 10000);
+            tryCompare(second, "loaded", true, 10000);
+            // Local storage reaches the disk under the cache directory.
+            tryVerify(() => testSupport.readFile(fixture.servers.cache + "/Local Storage/leveldb/000003.log").indexOf(kept) !== -1, 20000);
+            first.destroy();
+            second.destroy();
+        }
+
+        function test_http_errors_are_retried_every_2000_ms_data() {
+            return [{
+                    "tag": "404",
+                    "path": "/status/404"
+                }, {
+                    "tag": "502",
+                    "path": "/status/502"
+                }];
+        }
+
+        function test_http_errors_are_retried_every_2000_ms(data) {
+            const view = fixture.createView({
+                    "name": "qor",
+                    "url": fixture.servers.http + data.path
+                });
+            const screen = fixture.loadingScreen(view);
+            tryVerify(() => fixture.requestTimes(data.path).length >= 3, 10000);
+            tryCompare(screen, "text", "Kan qor applicatie niet laden.");
+            compare(screen.subText, "Applicatie niet gevonden");
+            compare(screen.visible, true);
+            verify(!view.loaded);
+            const times = fixture.requestTimes(data.path);
+            for (let i = 1; i < times.length; ++i)
+                verify(times[i] - times[i - 1] >= 1900, "reloads at " + times);
+            verify(fixture.logOf(view, "Failed loading web application").indexOf("E - Message: " + fixture.servers.http + data.path + " failed with " + data.tag) !== -1);
+            view.destroy();
+        }
+
+        function test_refused_connection_is_retried_until_the_server_answers() {
+            const view = fixture.createView({
+                    "name": "qor",
+                    "url": fixture.servers.closed + "/pages/plain.html?late"
+                });
+            tryVerify(() => fixture.logOf(view, "Failed loading web application").length >= 2, 10000);
+            verify(!view.loaded);
+            compare(fixture.loadingScreen(view).text, "Applicatie qor aan het laden ...");
+            compare(fixture.loadingScreen(view).subText, "");
+            fixture.control("open");
+            tryCompare(view, "loaded", true, 10000);
+            compare(fixture.requestTimes("/pages/plain.html?late").length, 1);
+            view.destroy();
+        }
+
+        function test_self_signed_certificate_is_refused() {
+            const view = fixture.createView({
+                    "name": "qor",
+                    "url": fixture.servers.https + "/pages/plain.html?tls"
+                });
+            const screen = fixture.loadingScreen(view);
+            const subTexts = [];
+            screen.subTextChanged.connect(() => subTexts.push(screen.subText));
+            tryVerify(() => fixture.logOf(view, "view.onCertificateError").length >= 2, 10000);
+            const line = fixture.logOf(view, "view.onCertificateError")[0];
+            verify(/^E - Certificate Error: -?\d+ Description: .+/.test(line), line);
+            verify(subTexts.indexOf("Certificaat fout") !== -1, subTexts);
+            verify(!view.loaded);
+            compare(fixture.requestTimes("/pages/plain.html?tls").length, 0);
+            view.destroy();
+        }
+
+        function test_console_messages_at_their_levels() {
+            const view = fixture.createView({
+                    "name": "qor",
+                    "url": fixture.page("console.html")
+                });
+            tryCompare(view, "loaded", true, 10000);
+            const lines = fixture.logOf(view, "view.onJavaScriptConsoleMessage");
+            for (const expected of ["E - LineNumber: 6 Message: broken on line 6", "W - LineNumber: 7 Message: warned on line 7", "I - LineNumber: 8 Message: logged on line 8"])
+                verify(lines.indexOf(expected) !== -1, expected + " in " + lines);
+            view.destroy();
+        }
+
+        function test_dialogs_are_logged_and_accepted() {
+            const view = fixture.createView({
+                    "name": "qor",
+                    "url": fixture.page("alert.html")
+                });
+            tryVerify(() => fixture.logOf(view, "view.onJavaScriptConsoleMessage").some(line => line.endsWith("Message: after the dialogs: true")), 10000);
+            compare(fixture.logOf(view, "view.onJavaScriptDialogRequested"), ["D - Message: Hallo machinist", "D - Message: Doorgaan?"]);
+            view.destroy();
+        }
+
+        function test_cab_rule_hides_and_reloads() {
+            const view = fixture.createView({
+                    "name": "tolva",
+                    "url": fixture.page("plain.html?cab"),
+                    "alwaysVisible": false,
+                    "visibleInOperatedCab": true,
+                    "visibleInNonOperatedCab": false
+                });
+            compare(view.visible, false);
+            tryCompare(view, "loaded", true, 10000);
+            fixture.gotOperatedCab = true;
+            fixture.isOperatedCab = true;
+            compare(view.visible, true);
+            fixture.webView(view).runJavaScript("document.getElementById('next').click()");
+            tryVerify(() => fixture.requestTimes("/pages/plain.html?next").length === 1, 10000);
+            compare(fixture.logOf(view, "view.onEnabledChanged"), []);
+            fixture.isOperatedCab = false;
+            compare(view.visible, false);
+            compare(fixture.logOf(view, "view.onEnabledChanged"), ["D - Reopening"]);
+            tryVerify(() => fixture.requestTimes("/pages/plain.html?cab").length === 2, 10000);
+            fixture.isOperatedCab = true;
+            compare(view.visible, true);
+            wait(1000);
+            compare(fixture.requestTimes("/pages/plain.html?cab").length, 2);
+            view.enabled = false;
+            compare(fixture.logOf(view, "view.onEnabledChanged"), ["D - Reopening", "D - Reopening"]);
+            tryVerify(() => fixture.requestTimes("/pages/plain.html?cab").length === 3, 10000);
+            view.destroy();
+        }
+
+        function test_killed_renderer_is_reloaded() {
+            const view = fixture.createView({
+                    "name": "qor",
+                    "url": fixture.page("plain.html?renderer")
+                });
+            tryCompare(view, "loaded", true, 10000);
+            const pid = fixture.webView(view).renderProcessPid;
+            verify(pid > 0);
+            fixture.control("kill?pid=" + pid);
+            tryVerify(() => fixture.logOf(view, "view.onRenderProcessTerminated").length === 1, 10000);
+            verify(/^E - status: [123] exitCode: /.test(fixture.logOf(view, "view.onRenderProcessTerminated")[0]));
+            tryVerify(() => fixture.requestTimes("/pages/plain.html?renderer").length === 2, 10000);
+            tryCompare(view, "loaded", true, 10000);
+            verify(fixture.webView(view).renderProcessPid !== pid);
+            view.destroy();
+        }
+
+        function test_renderer_lost_while_a_retry_is_pending_adds_no_reload() {
+            const path = "/status/404?renderer";
+            const view = fixture.createView({
+                    "name": "qor",
+                    "url": fixture.servers.http + path
+                });
+            tryVerify(() => fixture.logOf(view, "Failed loading web application").length === 1, 10000);
+            const pid = fixture.webView(view).renderProcessPid;
+            verify(pid > 0);
+            fixture.control("kill?pid=" + pid);
+            tryVerify(() => fixture.logOf(view, "view.onRenderProcessTerminated").length === 1, 10000);
+            tryVerify(() => fixture.requestTimes(path).length >= 3, 10000);
+            const times = fixture.requestTimes(path);
+            for (let i = 1; i < times.length; ++i)
+                verify(times[i] - times[i - 1] >= 1900, "reloads at " + times);
+            view.destroy();
+        }
+
+        name: "VexoAppView"
+        when: windowShown
+    }
+}

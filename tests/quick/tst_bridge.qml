@@ -1,0 +1,280 @@
+import QtQuick
+import QtTest
+import QtWebEngine
+
+// The page bridge in real pages, connected to the shell's own framework object through a hosted
+// view: every page function, calls made before the channel is ready, the shell's signals, frames
+// of other origins, and a page shown without a web channel.
+AppViewFixture {
+    id: fixture
+
+    Component {
+        id: bareViewComponent
+
+        // A web view with the bridge script but no web channel: a page the shell does not host.
+        WebEngineView {
+            property var messages: []
+
+            width: 400
+            height: 300
+            onJavaScriptConsoleMessage: function (level, message) {
+                messages.push(message);
+            }
+            Component.onCompleted: {
+                userScripts.collection = [{
+                        "name": "framework",
+                        "sourceUrl": "qrc:///framework",
+                        "injectionPoint": WebEngineScript.DocumentReady,
+                        "worldId": WebEngineScript.MainWorld
+                    }];
+            }
+        }
+    }
+
+    TestCase {
+        id: testCase
+
+        property var view: null
+        property int callLogStart: 0
+
+        function loadPage(name) {
+            view = fixture.createView({
+                    "name": "qor",
+                    "url": fixture.page(name)
+                });
+            tryCompare(view, "loaded", true, 10000);
+        }
+
+        // Runs a script in the page and returns its result.
+        function inPage(webView, script) {
+            let done = false;
+            let result;
+            webView.runJavaScript(script, function (value) {
+                    result = value;
+                    done = true;
+                });
+            tryVerify(() => done, 5000);
+            return result;
+        }
+
+        function inHostedPage(script) {
+            return inPage(fixture.webView(view), script);
+        }
+
+        // The page's console lines so far, each as "<level letter> <message>".
+        function pageConsole() {
+            return fixture.logOf(view, "view.onJavaScriptConsoleMessage").map(line => line.replace(/^(\w) - LineNumber: \d+ Message: /, "$1 "));
+        }
+
+        function consoleLineArrives(line) {
+            for (let waited = 0; waited < 5000 && pageConsole().indexOf(line) === -1; waited += 50)
+                wait(50);
+            return pageConsole().indexOf(line) !== -1;
+        }
+
+        function expectConsoleLine(line) {
+            verify(consoleLineArrives(line), line + " in " + pageConsole());
+        }
+
+        // The arguments of each run of the screen state command since init().
+        function screenStateCalls() {
+            const command = "brightness-control-set-state ";
+            return testSupport.readFile(testSupport.env("FAKE_COMMAND_LOG")).substring(callLogStart).split("\n").filter(line => line.startsWith(command)).map(line => line.substring(command.length));
+        }
+
+        function init() {
+            const shellFramework = fixture.framework;
+            shellFramework.currentApp = "qor";
+            shellFramework.lastApp = "qor";
+            shellFramework.brightness = 100;
+            shellFramework.autoBrightnessAdjust = true;
+            shellFramework.screenDisabled = false;
+            shellFramework.tolvaCredentials = {
+                "user": "machinist"
+            };
+            fixture.shell.nightMode = false;
+            callLogStart = testSupport.readFile(testSupport.env("FAKE_COMMAND_LOG")).length;
+            testSupport.clearLog();
+        }
+
+        function cleanup() {
+            if (view)
+                view.destroy();
+            view = null;
+        }
+
+        function test_screen_controls() {
+            loadPage("bridge.html");
+            const shellFramework = fixture.framework;
+            compare(inHostedPage("setBrightness(40); getBrightness()"), 100, "the page holds the old value until the shell reports the change");
+            tryCompare(shellFramework, "brightness", 40);
+            tryVerify(() => inHostedPage("getBrightness()") === 40);
+            compare(screenStateCalls(), ["40 1 1"]);
+            compare(inHostedPage("setAutomaticBrightnessAdjust(false); getAutomaticBrightnessAdjust()"), false);
+            tryCompare(shellFramework, "autoBrightnessAdjust", false);
+            inHostedPage("setAutomaticBrightnessAdjust()");
+            inHostedPage("disableScreen()");
+            tryCompare(shellFramework, "screenDisabled", true);
+            compare(shellFramework.autoBrightnessAdjust, false);
+            compare(screenStateCalls(), ["40 1 1", "40 0 1", "40 0 0"]);
+            for (const line of ["I setBrightness() 40", "I getBrightness() ", "I setAutomaticBrightnessAdjust() false", "I getAutomaticBrightnessAdjust() ", "I setAutomaticBrightnessAdjust() undefined", "I disableScreen() "])
+                expectConsoleLine(line);
+        }
+
+        function test_reading_values() {
+            loadPage("bridge.html");
+            compare(inHostedPage("getTolvaCredentials()"), {
+                    "user": "machinist"
+                });
+            compare(inHostedPage("getDayNight() instanceof Promise"), true, "the client's immediate result");
+            // The shell window's getDayNight declares a callback parameter of its own; the web
+            // channel calls it with no arguments (a function argument is the result callback)
+            // and finds no method to match, so the page never gets the flag.
+            inHostedPage("getDayNight(function (night) { console.log('night: ' + night); })");
+            expectFailContinue("", "the shell's getDayNight(callback) cannot be called over the web channel");
+            expectConsoleLine("I night: false");
+            fixture.shell.nightMode = true;
+            inHostedPage("getDayNight(function (night) { console.log('night: ' + night); })");
+            expectFailContinue("", "the shell's getDayNight(callback) cannot be called over the web channel");
+            expectConsoleLine("I night: true");
+            expectConsoleLine("I getTolvaCredentials() ");
+            expectConsoleLine("I getDayNight() ");
+        }
+
+        function test_switching_applications() {
+            loadPage("bridge.html");
+            inHostedPage("showMe('tolva')");
+            tryCompare(fixture.framework, "currentApp", "tolva");
+            compare(fixture.framework.lastApp, "qor");
+            inHostedPage("hideMe()");
+            tryCompare(fixture.framework, "currentApp", "qor");
+            compare(fixture.framework.lastApp, "tolva");
+        }
+
+        function test_shell_signals_reach_the_page_data() {
+            return [{
+                    "tag": "page with two toggles",
+                    "page": "bridge.html",
+                    "clicks": {
+                        "first": 1,
+                        "second": 0
+                    }
+                }, {
+                    "tag": "page without a toggle",
+                    "page": "plain.html",
+                    "clicks": undefined
+                }];
+        }
+
+        function test_shell_signals_reach_the_page(data) {
+            loadPage(data.page);
+            inHostedPage("registerDayNightChanged(function (night) { console.log('day/night: ' + night); })");
+            inHostedPage("registerLightSensorChanged(function (value) { console.log('light: ' + value); })");
+            inHostedPage("window.framework.signedToken.connect(function (token) { console.log('signed: ' + token); })");
+            findChild(fixture.shell, "dayNightButton").triggered();
+            expectConsoleLine("I day/night: true");
+            fixture.framework.lightSensorChanged(7);
+            expectConsoleLine("I light: 7");
+            fixture.framework.signedToken("ondertekend");
+            expectConsoleLine("I signed: ondertekend");
+            compare(inHostedPage("typeof clicks === 'undefined' ? undefined : clicks"), data.clicks);
+            compare(pageConsole().filter(line => line.startsWith("E ")), []);
+        }
+
+        function test_calls_before_the_channel_is_ready_data() {
+            return [{
+                    "tag": "showMe",
+                    "early": "showMe('tolva')",
+                    "current": "tolva",
+                    "seen": ["tolva"],
+                    "unansweredChannels": 1
+                }, {
+                    "tag": "hideMe",
+                    "before": "tolva",
+                    "early": "hideMe()",
+                    "current": "qor",
+                    "seen": ["qor"],
+                    "unansweredChannels": 1
+                }, {
+                    "tag": "two calls: only the second is carried out",
+                    "early": "showMe('first'); showMe('second')",
+                    "current": "second",
+                    "seen": ["second"],
+                    "unansweredChannels": 2
+                }];
+        }
+
+        function test_calls_before_the_channel_is_ready(data) {
+            const shellFramework = fixture.framework;
+            if (data.before)
+                shellFramework.setCurrentApp(data.before);
+            const seen = [];
+            const record = () => seen.push(shellFramework.currentApp);
+            shellFramework.currentAppChanged.connect(record);
+            loadPage("bridge.html?early=" + encodeURIComponent(data.early));
+            tryCompare(shellFramework, "currentApp", data.current);
+            wait(500);
+            shellFramework.currentAppChanged.disconnect(record);
+            compare(seen, data.seen);
+            compare(inHostedPage("window.wc"), true);
+            // The shell's answers to the older channels' set-up find no channel waiting for them.
+            compare(pageConsole().filter(line => line === "E Uncaught TypeError: channel.execCallbacks[message.id] is not a function").length, data.unansweredChannels);
+        }
+
+        function test_frames_of_other_origins_get_no_channel() {
+            loadPage("frames.html?foreign=" + encodeURIComponent(fixture.servers.foreign));
+            compare(inHostedPage("window.wc && typeof window.framework.signToken"), "function");
+            expectConsoleLine("I frame " + fixture.servers.foreign + " qt: undefined wc: undefined framework: undefined");
+            verify(pageConsole().some(line => line.startsWith("I frame " + fixture.servers.http + " ")), "the frame of the page's own origin ran too");
+        }
+
+        function test_page_without_a_channel_data() {
+            return [{
+                    "tag": "disableScreen",
+                    "call": "disableScreen()",
+                    "line": "disableScreen() "
+                }, {
+                    "tag": "setBrightness",
+                    "call": "setBrightness(40)",
+                    "line": "setBrightness() 40"
+                }, {
+                    "tag": "getBrightness",
+                    "call": "getBrightness()",
+                    "line": "getBrightness() "
+                }, {
+                    "tag": "setAutomaticBrightnessAdjust",
+                    "call": "setAutomaticBrightnessAdjust(false)",
+                    "line": "setAutomaticBrightnessAdjust() false"
+                }, {
+                    "tag": "getAutomaticBrightnessAdjust",
+                    "call": "getAutomaticBrightnessAdjust()",
+                    "line": "getAutomaticBrightnessAdjust() "
+                }, {
+                    "tag": "getDayNight",
+                    "call": "getDayNight()",
+                    "line": "getDayNight() "
+                }, {
+                    "tag": "getTolvaCredentials",
+                    "call": "getTolvaCredentials()",
+                    "line": "getTolvaCredentials() "
+                }];
+        }
+
+        function test_page_without_a_channel(data) {
+            const bare = createTemporaryObject(bareViewComponent, fixture);
+            bare.url = fixture.page("plain.html?bare");
+            tryVerify(() => bare.messages.indexOf("Starting webchannel now") !== -1, 10000);
+            compare(bare.messages, ["Starting webchannel no delay", "Starting webchannel now"]);
+            compare(inPage(bare, "typeof qt"), "undefined");
+            compare(inPage(bare, "showMe('tolva'); hideMe(); registerDayNightChanged(function () {}); registerLightSensorChanged(function () {}); window.wc"), undefined);
+            compare(bare.messages.length, 6);
+            compare(inPage(bare, "try { " + data.call + "; 'no error' } catch (error) { error.name }"), "ReferenceError");
+            compare(bare.messages[6], data.line);
+            compare(fixture.framework.currentApp, "qor");
+            compare(fixture.framework.brightness, 100);
+        }
+
+        name: "Bridge"
+        when: windowShown
+    }
+}

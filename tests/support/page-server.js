@@ -1,0 +1,150 @@
+// The web server of the hosted-page tests: node page-server.js <pages directory>
+// Serves the pages directory on 127.0.0.1 over HTTP, over HTTPS with a self-signed certificate
+// made for this run, and on a second, foreign origin (http://localhost) for frame tests, and
+// reserves a port where nothing listens yet; all ports are picked by the system. Once ready it
+// prints one JSON line with the addresses:
+//   http     http://127.0.0.1:<port>
+//   https    https://127.0.0.1:<port>
+//   foreign  http://localhost:<port>
+//   closed   http://127.0.0.1:<port>, refusing connections until POST /control/open
+//   log      a file with one line per request: "<ms since start> <path and query>"
+//   cache    an empty directory for the web profile of the test
+// It runs until its standard input closes or it is terminated.
+'use strict';
+
+const { execFileSync } = require('child_process');
+const fs = require('fs');
+const http = require('http');
+const https = require('https');
+const os = require('os');
+const path = require('path');
+
+const pagesDir = process.argv[2];
+if (!pagesDir) {
+    console.error('usage: node page-server.js <pages directory>');
+    process.exit(2);
+}
+
+const work = fs.mkdtempSync(path.join(os.tmpdir(), 'page-server-'));
+const requestLog = path.join(work, 'requests.log');
+fs.writeFileSync(requestLog, '');
+fs.mkdirSync(path.join(work, 'cache'));
+const started = Date.now();
+
+const contentTypes = { '.html': 'text/html; charset=utf-8', '.js': 'text/javascript' };
+
+function listen(server, host) {
+    return new Promise((resolve) => server.listen(0, host, () => resolve(server.address().port)));
+}
+
+// Routes:
+//   /pages/<file>          a file of the pages directory
+//   /status/<code>         an HTML page answered with that HTTP status
+//   POST /control/kill?pid=<pid>   kills a process (a test's renderer) with SIGKILL
+//   POST /control/open     starts listening on the reserved closed port
+//   GET /control/pss?pid=<pid>     the proportional set size of that process and all its
+//                          descendants, as JSON {"kib": <total>, "processes": <count>}
+function handle(request, response) {
+    const url = new URL(request.url, 'http://127.0.0.1');
+    fs.appendFileSync(requestLog, `${Date.now() - started} ${url.pathname}${url.search}\n`);
+    if (request.method === 'POST' && url.pathname === '/control/kill') {
+        process.kill(Number(url.searchParams.get('pid')), 'SIGKILL');
+        return response.end('killed');
+    }
+    if (request.method === 'POST' && url.pathname === '/control/open') {
+        openClosedPort();
+        return response.end('opened');
+    }
+    if (url.pathname === '/control/pss') {
+        response.writeHead(200, { 'Content-Type': 'application/json' });
+        return response.end(JSON.stringify(pssOfTree(Number(url.searchParams.get('pid')))));
+    }
+    const status = url.pathname.match(/^\/status\/(\d{3})$/);
+    if (status) {
+        response.writeHead(Number(status[1]), { 'Content-Type': contentTypes['.html'] });
+        return response.end(`<html><body>status ${status[1]}</body></html>`);
+    }
+    const page = url.pathname.match(/^\/pages\/([\w.-]+)$/);
+    if (page) {
+        const file = path.join(pagesDir, page[1]);
+        if (fs.existsSync(file)) {
+            response.writeHead(200, {
+                'Content-Type': contentTypes[path.extname(file)] || 'application/octet-stream',
+                'Cache-Control': 'no-store',
+            });
+            return response.end(fs.readFileSync(file));
+        }
+    }
+    response.writeHead(404, { 'Content-Type': contentTypes['.html'] });
+    response.end('<html><body>not found</body></html>');
+}
+
+function pssOfTree(root) {
+    const parents = new Map();
+    for (const entry of fs.readdirSync('/proc')) {
+        if (!/^\d+$/.test(entry))
+            continue;
+        try {
+            // The parent pid is the second field after the parenthesised command name.
+            const stat = fs.readFileSync(`/proc/${entry}/stat`, 'utf8');
+            parents.set(Number(entry), Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]));
+        } catch (error) {
+            // The process ended meanwhile.
+        }
+    }
+    const inTree = (pid) => pid === root || (parents.has(pid) && pid > 1 && inTree(parents.get(pid)));
+    let kib = 0;
+    let processes = 0;
+    for (const pid of parents.keys()) {
+        if (!inTree(pid))
+            continue;
+        try {
+            kib += Number(fs.readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8').match(/^Pss:\s+(\d+) kB/m)[1]);
+            ++processes;
+        } catch (error) {
+            // The process ended meanwhile.
+        }
+    }
+    return { kib, processes };
+}
+
+function selfSignedCertificate() {
+    const key = path.join(work, 'key.pem');
+    const cert = path.join(work, 'cert.pem');
+    execFileSync('openssl', ['req', '-x509', '-newkey', 'rsa:2048', '-nodes', '-days', '1',
+        '-subj', '/CN=127.0.0.1', '-addext', 'subjectAltName=IP:127.0.0.1',
+        '-keyout', key, '-out', cert], { stdio: 'ignore' });
+    return { key: fs.readFileSync(key), cert: fs.readFileSync(cert) };
+}
+
+let closedPort;
+function openClosedPort() {
+    http.createServer(handle).listen(closedPort, '127.0.0.1');
+}
+
+async function main() {
+    const plain = await listen(http.createServer(handle), '127.0.0.1');
+    const tls = await listen(https.createServer(selfSignedCertificate(), handle), '127.0.0.1');
+    const foreign = await listen(http.createServer(handle), '127.0.0.1');
+    const reserve = http.createServer();
+    closedPort = await listen(reserve, '127.0.0.1');
+    await new Promise((resolve) => reserve.close(resolve));
+
+    const stop = () => {
+        fs.rmSync(work, { recursive: true, force: true });
+        process.exit(0);
+    };
+    process.on('SIGTERM', stop);
+    process.stdin.on('end', stop);
+    process.stdin.resume();
+    console.log(JSON.stringify({
+        http: `http://127.0.0.1:${plain}`,
+        https: `https://127.0.0.1:${tls}`,
+        foreign: `http://localhost:${foreign}`,
+        closed: `http://127.0.0.1:${closedPort}`,
+        log: requestLog,
+        cache: path.join(work, 'cache'),
+    }));
+}
+
+main();
