@@ -143,7 +143,7 @@ class DemoDirector {
     this.current[name] = data;
     const kiosks = this.director.send(name, data);
     this.record('to kiosk', name, data);
-    this.screenshots?.take(`${name}-${typeof data === 'object' ? 'list' : data}`);
+    this.screenshots?.take(typeof data === 'object' || name === 'signedToken' ? name : `${name}-${data}`);
     return kiosks;
   }
 
@@ -158,6 +158,7 @@ class DemoDirector {
 
   onMessage(name, data) {
     this.record('from kiosk', name, data);
+    this.screenshots?.take(name);
     if (name !== 'signToken') return;
     const signature = crypto.createHmac('sha256', this.signingKey).update(String(data)).digest('hex');
     this.send('signedToken', `${data}.${signature}`);

@@ -7,7 +7,8 @@ const { execFile } = require('child_process');
 const path = require('path');
 
 const SETTLE_MS = 1500;
-const NAME_LENGTH = 80;
+const LABEL_LENGTH = 32;
+const NAME_LENGTH = 100;
 
 class Screenshots {
   constructor(dir, command) {
@@ -19,7 +20,7 @@ class Screenshots {
   }
 
   take(stage, settleMs = SETTLE_MS) {
-    const label = String(stage).replace(/[^A-Za-z0-9_.-]+/g, '-');
+    const label = String(stage).replace(/[^A-Za-z0-9_.-]+/g, '-').slice(0, LABEL_LENGTH);
     if (this.pending) {
       if (!this.pending.labels.includes(label)) this.pending.labels.push(label);
       return;

@@ -37,7 +37,9 @@
         }, 50);
     }
 
+    // Anything but true (no answer from the kiosk, say) counts as day.
     function showNight(night) {
+        night = night === true;
         document.body.classList.toggle("night", night);
         const toggle = document.querySelector(".dag-nacht-toggle");
         if (toggle)
