@@ -19,18 +19,25 @@ class Screenshots {
     this.taking = Promise.resolve();
   }
 
+  // A settle time of 0 takes the display as it is now, apart from the stages that follow.
   take(stage, settleMs = SETTLE_MS) {
     const label = String(stage).replace(/[^A-Za-z0-9_.-]+/g, '-').slice(0, LABEL_LENGTH);
-    if (this.pending) {
+    if (settleMs === 0) {
+      this.queue([label]);
+    } else if (this.pending) {
       if (!this.pending.labels.includes(label)) this.pending.labels.push(label);
-      return;
+    } else {
+      const pending = { labels: [label] };
+      pending.timer = setTimeout(() => {
+        this.pending = null;
+        this.queue(pending.labels);
+      }, settleMs);
+      this.pending = pending;
     }
-    const pending = { labels: [label] };
-    pending.timer = setTimeout(() => {
-      this.pending = null;
-      this.taking = this.taking.then(() => this.capture(pending.labels));
-    }, settleMs);
-    this.pending = pending;
+  }
+
+  queue(labels) {
+    this.taking = this.taking.then(() => this.capture(labels));
   }
 
   capture(labels) {
