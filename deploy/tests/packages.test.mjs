@@ -4,7 +4,7 @@
 import { before, after, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync, spawnSync } from 'node:child_process';
-import { copyFileSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync } from 'node:fs';
+import { copyFileSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, statSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 
@@ -124,6 +124,26 @@ test('the units pass systemd-analyze verify', { skip: !which('systemd-analyze') 
         assert.equal(result.status, 0, `${unit}: ${result.stderr}`);
         assert.equal(result.stdout + result.stderr, '', `${unit} verifies without a warning`);
     }
+});
+
+test('at boot, in the packages\' root: the two users, and the state file for luxreg alone', { skip: !(which('systemd-sysusers') && which('systemd-tmpfiles')) && 'no systemd-sysusers or systemd-tmpfiles' }, () => {
+    const root = join(dir, 'boot');
+    mkdirSync(join(root, 'etc'), { recursive: true });
+    for (const file of debs)
+        execFileSync('dpkg-deb', ['-x', join(dir, file), root]);
+    execFileSync('systemd-sysusers', [`--root=${root}`, 'luxreg.conf', 'vexo-kiosk.conf'], { stdio: 'ignore' });
+    const users = Object.fromEntries(readFileSync(join(root, 'etc/passwd'), 'utf8').trim().split('\n')
+        .map((line) => line.split(':')).map(([name, , uid, , , home, shell]) => [name, { uid: Number(uid), home, shell }]));
+    assert.deepEqual(Object.keys(users).sort(), ['luxreg', 'vexo-kiosk']);
+    assert.equal(users['vexo-kiosk'].home, '/var/lib/vexo-kiosk');
+    assert.equal(users.luxreg.shell, '/usr/sbin/nologin');
+
+    execFileSync('systemd-tmpfiles', [`--root=${root}`, '--create', 'luxreg.conf']);
+    const state = join(root, 'tmp/brightness-control-state');
+    const stat = statSync(state);
+    assert.equal(stat.uid, users.luxreg.uid);
+    assert.equal(stat.mode & 0o777, 0o600);
+    assert.equal(readFileSync(state, 'utf8'), '100 1 1', 'the kiosk\'s state at start');
 });
 
 test('the sudoers rule passes visudo', { skip: !which('visudo') && 'no visudo' }, () => {
