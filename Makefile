@@ -3,7 +3,7 @@ BUILD_DIR ?= build
 CMAKE_FLAGS ?= -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 CTEST_FLAGS ?= --output-on-failure -j $(shell nproc)
 
-.PHONY: deps configure build test bench format clean
+.PHONY: deps configure build test bench demo format clean
 
 deps:
 	@scripts/install-deps
@@ -19,6 +19,10 @@ test: build
 
 bench: build
 	@cd $(BUILD_DIR) && ctest --output-on-failure -L bench --verbose
+
+# The whole cab display on this machine (demo/run); Ctrl-C stops it.
+demo: build
+	@demo/run $(BUILD_DIR)
 
 format:
 	@git ls-files '*.c' '*.cpp' '*.h' | xargs clang-format -i

@@ -1,0 +1,178 @@
+// `make demo`'s own script, run headless for a bounded time against this build: the console
+// answers, the kiosk shows a demo application connected through the page bridge, a screenshot
+// is taken, a slider moved in the application reaches the backlight value that luxreg writes,
+// and after Ctrl-C (SIGINT) nothing that the script started is left.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { spawn } from 'node:child_process';
+import { createServer } from 'node:net';
+import { mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { dirname, join } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import WebSocket from 'ws';
+
+const RUN = join(dirname(fileURLToPath(import.meta.url)), '..', 'run');
+const BUILD_DIR = process.env.DEMO_BUILD_DIR;
+if (!BUILD_DIR)
+    throw new Error('DEMO_BUILD_DIR must name the build');
+
+// A port that is free now; the web engine takes no port 0 for its DevTools server.
+function freePort() {
+    return new Promise((resolve) => {
+        const server = createServer().listen(0, '127.0.0.1', () => {
+            const { port } = server.address();
+            server.close(() => resolve(port));
+        });
+    });
+}
+
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+// Calls probe until it gives something other than undefined, for at most timeoutMs.
+async function eventually(what, probe, timeoutMs = 60000) {
+    const end = Date.now() + timeoutMs;
+    let last;
+    for (;;) {
+        try {
+            const result = await probe();
+            if (result !== undefined)
+                return result;
+        } catch (error) {
+            last = error;
+        }
+        if (Date.now() > end)
+            throw new Error(`${what} within ${timeoutMs} ms${last ? `: ${last.message}` : ''}`);
+        await sleep(250);
+    }
+}
+
+// The pids of the processes whose environment holds the demo's marker under the given folder.
+function demoProcesses(folder) {
+    return readdirSync('/proc').filter((pid) => /^\d+$/.test(pid)).filter((pid) => {
+        try {
+            return readFileSync(`/proc/${pid}/environ`, 'latin1').split('\0')
+                .some((entry) => entry.startsWith(`VEXO_DEMO_RUN=${folder}`));
+        } catch {
+            return false;
+        }
+    });
+}
+
+// A page of the kiosk's web engine, reached through its DevTools protocol.
+class DevToolsPage {
+    static async open(port, urlPrefix) {
+        const targets = await (await fetch(`http://127.0.0.1:${port}/json/list`)).json();
+        const target = targets.find((t) => t.type === 'page' && t.url.startsWith(urlPrefix));
+        if (!target)
+            return undefined;
+        const page = new DevToolsPage();
+        page.ws = new WebSocket(target.webSocketDebuggerUrl);
+        page.calls = new Map();
+        page.next = 1;
+        page.ws.on('message', (text) => {
+            const message = JSON.parse(text);
+            page.calls.get(message.id)?.(message);
+        });
+        await new Promise((resolve, reject) => {
+            page.ws.once('open', resolve);
+            page.ws.once('error', reject);
+        });
+        return page;
+    }
+
+    call(method, params = {}) {
+        const id = this.next++;
+        return new Promise((resolve, reject) => {
+            this.calls.set(id, (message) => (message.error ? reject(new Error(message.error.message)) : resolve(message.result)));
+            this.ws.send(JSON.stringify({ id, method, params }));
+        });
+    }
+
+    async evaluate(expression) {
+        const { result } = await this.call('Runtime.evaluate', { expression, returnByValue: true });
+        return result.value;
+    }
+
+    mouse(type, x, y) {
+        return this.call('Input.dispatchMouseEvent', { type, x, y, button: 'left', buttons: type === 'mouseReleased' ? 0 : 1, clickCount: 1 });
+    }
+
+    close() {
+        this.ws.close();
+    }
+}
+
+test('the demo runs headless, a slider move reaches the backlight, and Ctrl-C stops all of it', { timeout: 240000 }, async (t) => {
+    const folder = mkdtempSync(join(tmpdir(), 'demo-run-'));
+    const devToolsPort = await freePort();
+    const child = spawn(RUN, [BUILD_DIR], {
+        env: {
+            ...process.env,
+            DISPLAY: '',
+            WAYLAND_DISPLAY: '',
+            TMPDIR: folder,
+            QTWEBENGINE_REMOTE_DEBUGGING: `127.0.0.1:${devToolsPort}`,
+        },
+        stdio: ['ignore', 'pipe', 'pipe'],
+    });
+    let output = '';
+    child.stdout.on('data', (data) => (output += data));
+    child.stderr.on('data', (data) => (output += data));
+    const exited = new Promise((resolve) => child.on('exit', (status, signal) => resolve({ status, signal })));
+    let page;
+    // Also after a failure: the demo's own stop first, then whatever it left.
+    t.after(async () => {
+        page?.close();
+        if (child.exitCode === null && child.signalCode === null) {
+            child.kill('SIGINT');
+            await Promise.race([exited, sleep(30000)]);
+        }
+        for (const pid of demoProcesses(folder))
+            process.kill(Number(pid), 'SIGKILL');
+        rmSync(folder, { recursive: true, force: true });
+    });
+
+    const line = (pattern) => eventually(`the demo printing ${pattern}`, () => pattern.exec(output)?.[1]);
+    const consoleUrl = await line(/Director console: (\S+)/);
+    const appsUrl = await line(/Demo applications: (\S+)qor\//);
+    const screenshots = await line(/screenshots of each stage in: (\S+)/);
+
+    const state = async () => (await fetch(`${consoleUrl}api/state`)).json();
+    assert.deepEqual((await state()).current.applications.map((app) => app.name), ['qor', 'tolva'], 'the console answers');
+    await eventually('a kiosk connecting', async () => ((await state()).kiosks.length === 1 ? true : undefined));
+
+    page = await eventually('the qor page in the kiosk', () => DevToolsPage.open(devToolsPort, `${appsUrl}qor/`));
+    await eventually('qor connected through the page bridge', async () =>
+        ((await page.evaluate('document.getElementById("status").textContent')) === 'Connected to the cab display' ? true : undefined));
+
+    const png = await eventually('a screenshot', () => readdirSync(screenshots).find((file) => file.endsWith('.png')));
+    assert.deepEqual([...readFileSync(join(screenshots, png)).subarray(0, 8)], [0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]);
+
+    // Automatic adjustment on, light level 1000 of 2000: raw = 4990 × (brightness × 0.5) + 10.
+    await eventually('the first backlight value', async () => ((await state()).backlight === '2505' ? true : undefined));
+    const rect = await page.evaluate('JSON.stringify(document.getElementById("brightness").getBoundingClientRect())');
+    const slider = JSON.parse(rect);
+    const y = slider.top + slider.height / 2;
+    const thumb = 28; // half the thumb's width: its centre runs from left + 28 to right - 28
+    const at = (percent) => slider.left + thumb + ((slider.width - 2 * thumb) * percent) / 100;
+    await page.mouse('mousePressed', at(100), y);
+    for (const percent of [90, 70, 50, 30])
+        await page.mouse('mouseMoved', at(percent), y);
+    await page.mouse('mouseReleased', at(30), y);
+    const brightness = Number(await page.evaluate('document.getElementById("brightness").value'));
+    assert.ok(brightness > 20 && brightness < 40, `the slider moved to about 30: ${brightness}`);
+
+    const expected = Math.trunc(4990 * (brightness * 0.01 * 0.5) + 10);
+    const final = await eventually('the backlight following the slider', async () => {
+        const now = await state();
+        return now.screenState === `${brightness} 1 1\n` && Math.abs(Number(now.backlight) - expected) <= 1 ? now : undefined;
+    }, 20000);
+    assert.ok(final, `state ${final.screenState}, backlight ${final.backlight}`);
+
+    child.kill('SIGINT');
+    assert.deepEqual(await exited, { status: 130, signal: null });
+    assert.deepEqual(demoProcesses(folder), [], 'no process of the demo is left');
+    await assert.rejects(fetch(consoleUrl), 'the console is closed');
+    assert.ok(readdirSync(screenshots).length > 0, 'the screenshots stay');
+});

@@ -1,0 +1,155 @@
+// The Debian packages, built by cpack from this build into a temporary folder: their file
+// lists, modes, dependency fields and maintainer scripts; the units they install pass
+// systemd-analyze verify and the sudoers rule passes visudo.
+import { before, after, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFileSync, spawnSync } from 'node:child_process';
+import { copyFileSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, statSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+
+const { CPACK, CPACK_CONFIG } = process.env;
+if (!CPACK || !CPACK_CONFIG)
+    throw new Error('CPACK and CPACK_CONFIG must name cpack and the build\'s CPackConfig.cmake');
+
+const UNITS = '/usr/lib/systemd/system';
+let dir;
+let debs;
+
+const deb = (name) => debs.find((file) => file.startsWith(`${name}_`));
+const field = (name, key) => execFileSync('dpkg-deb', ['-f', join(dir, deb(name)), key], { encoding: 'utf8' }).trim();
+
+// path -> mode text, for the files (not folders) of a package, each owned by root.
+function files(name) {
+    const listing = execFileSync('dpkg-deb', ['-c', join(dir, deb(name))], { encoding: 'utf8' });
+    const result = {};
+    for (const line of listing.trim().split('\n')) {
+        const [mode, owner, , , , path] = line.split(/\s+/);
+        assert.equal(owner, 'root/root', path);
+        if (!mode.startsWith('d'))
+            result[path.replace(/^\./, '')] = mode;
+    }
+    return result;
+}
+
+const control = (name, file) => readFileSync(join(dir, `control-${name}`, file), 'utf8');
+
+function which(command) {
+    return spawnSync('sh', ['-c', `command -v ${command}`], { encoding: 'utf8' }).stdout.trim();
+}
+
+before(() => {
+    dir = mkdtempSync(join(tmpdir(), 'deploy-packages-'));
+    execFileSync(CPACK, ['-G', 'DEB', '--config', CPACK_CONFIG, '-B', dir], { stdio: ['ignore', 'ignore', 'inherit'] });
+    debs = readdirSync(dir).filter((file) => file.endsWith('.deb')).sort();
+    for (const file of debs)
+        execFileSync('dpkg-deb', ['-e', join(dir, file), join(dir, `control-${file.replace(/_.*/, '')}`)]);
+});
+after(() => rmSync(dir, { recursive: true, force: true }));
+
+test('two packages: luxreg and vexo-kiosk', () => {
+    assert.deepEqual(debs.map((file) => file.replace(/_.*/, '')), ['luxreg', 'vexo-kiosk']);
+    assert.equal(field('luxreg', 'Package'), 'luxreg');
+    assert.equal(field('vexo-kiosk', 'Package'), 'vexo-kiosk');
+});
+
+test('luxreg: the daemon, its unit, user, state file entry and module; libc only', () => {
+    assert.deepEqual(files('luxreg'), {
+        '/usr/sbin/luxreg': '-rwxr-xr-x',
+        [`${UNITS}/luxreg.service`]: '-rw-r--r--',
+        '/usr/lib/tmpfiles.d/luxreg.conf': '-rw-r--r--',
+        '/usr/lib/sysusers.d/luxreg.conf': '-rw-r--r--',
+        '/usr/lib/modules-load.d/luxreg.conf': '-rw-r--r--',
+        '/usr/share/doc/luxreg/README.md': '-rw-r--r--',
+    });
+    assert.match(field('luxreg', 'Depends'), /^libc6 \(>= [\d.]+\)$/);
+    assert.match(control('luxreg', 'postinst'), /systemd-sysusers luxreg\.conf[^]*systemd-tmpfiles --create luxreg\.conf/);
+    assert.match(control('luxreg', 'prerm'), /deb-systemd-invoke stop luxreg\.service/);
+    assert.match(control('luxreg', 'postrm'), /deb-systemd-helper purge luxreg\.service/);
+});
+
+test('vexo-kiosk: the kiosk, the three commands, its unit, user, settings and sudo rule', () => {
+    assert.deepEqual(files('vexo-kiosk'), {
+        '/usr/bin/VexoKiosk': '-rwxr-xr-x',
+        '/usr/bin/brightness-control-set-state': '-rwxr-xr-x',
+        '/usr/bin/get-ip-address': '-rwxr-xr-x',
+        '/usr/bin/satisfy-watchdog': '-rwxr-xr-x',
+        [`${UNITS}/vexo-kiosk.service`]: '-rw-r--r--',
+        '/usr/lib/sysusers.d/vexo-kiosk.conf': '-rw-r--r--',
+        '/etc/sudoers.d/vexo-kiosk': '-r--r-----',
+        '/etc/vexo-kiosk/settings.json': '-rw-r--r--',
+        '/usr/share/doc/vexo-kiosk/README.md': '-rw-r--r--',
+        '/usr/share/doc/VexoCabDisplay/FontAwesome-LICENSE.txt': '-rw-r--r--',
+        '/usr/share/doc/VexoCabDisplay/OznaSans-LICENSE.txt': '-rw-r--r--',
+    });
+    const depends = field('vexo-kiosk', 'Depends').split(', ').map((d) => d.replace(/ \(.*\)$/, ''));
+    for (const needed of [
+        // linked
+        'libc6', 'libqt6core6', 'libqt6gui6', 'libqt6network6', 'libqt6qml6', 'libqt6webenginequick6',
+        // loaded at run time: the shell's QML imports and what they import, eglfs, the web engine's process
+        'qml6-module-qtquick', 'qml6-module-qtquick-window', 'qml6-module-qtquick-controls',
+        'qml6-module-qtquick-templates', 'qml6-module-qtqml-workerscript', 'qml6-module-qtwebengine',
+        'qml6-module-qtwebchannel', 'qml6-module-qtwebsockets', 'qml6-module-qt5compat-graphicaleffects',
+        'libqt6opengl6', 'libqt6webenginecore6-bin',
+        // the commands
+        'iproute2', 'sudo', 'systemd',
+    ])
+        assert.ok(depends.includes(needed), `Depends has ${needed}: ${depends.join(', ')}`);
+    assert.ok(!depends.includes('luxreg'), 'the kiosk runs without the daemon');
+    assert.equal(field('vexo-kiosk', 'Recommends'), 'luxreg');
+    assert.deepEqual(control('vexo-kiosk', 'conffiles').trim().split('\n').sort(),
+        ['/etc/sudoers.d/vexo-kiosk', '/etc/vexo-kiosk/settings.json']);
+    assert.match(control('vexo-kiosk', 'postinst'), /chmod 0640 \/etc\/vexo-kiosk\/settings\.json/);
+});
+
+// The packages' files in a root of their own, with the host's units and the host tools
+// that the units call (and nothing of ours that the host may hold).
+function packageRoot() {
+    const root = join(dir, 'root');
+    for (const file of debs)
+        execFileSync('dpkg-deb', ['-x', join(dir, file), root]);
+    for (const unit of readdirSync(UNITS))
+        if (!unit.startsWith('luxreg') && !unit.startsWith('vexo-kiosk'))
+            spawnSync('cp', ['-Pn', join(UNITS, unit), join(root, UNITS)]);
+    for (const tool of ['/usr/bin/chgrp', '/usr/bin/chmod'])
+        copyFileSync(tool, join(root, tool));
+    return root;
+}
+
+test('the units pass systemd-analyze verify', { skip: !which('systemd-analyze') && 'no systemd-analyze' }, () => {
+    const root = packageRoot();
+    for (const unit of ['luxreg.service', 'vexo-kiosk.service']) {
+        const result = spawnSync('systemd-analyze', ['verify', `--root=${root}`, join(root, UNITS, unit)],
+            { encoding: 'utf8' });
+        assert.equal(result.status, 0, `${unit}: ${result.stderr}`);
+        assert.equal(result.stdout + result.stderr, '', `${unit} verifies without a warning`);
+    }
+});
+
+test('at boot, in the packages\' root: the two users, and the state file for luxreg alone', { skip: !(which('systemd-sysusers') && which('systemd-tmpfiles')) && 'no systemd-sysusers or systemd-tmpfiles' }, () => {
+    const root = join(dir, 'boot');
+    mkdirSync(join(root, 'etc'), { recursive: true });
+    for (const file of debs)
+        execFileSync('dpkg-deb', ['-x', join(dir, file), root]);
+    execFileSync('systemd-sysusers', [`--root=${root}`, 'luxreg.conf', 'vexo-kiosk.conf'], { stdio: 'ignore' });
+    const users = Object.fromEntries(readFileSync(join(root, 'etc/passwd'), 'utf8').trim().split('\n')
+        .map((line) => line.split(':')).map(([name, , uid, , , home, shell]) => [name, { uid: Number(uid), home, shell }]));
+    assert.deepEqual(Object.keys(users).sort(), ['luxreg', 'vexo-kiosk']);
+    assert.equal(users['vexo-kiosk'].home, '/var/lib/vexo-kiosk');
+    assert.equal(users.luxreg.shell, '/usr/sbin/nologin');
+
+    execFileSync('systemd-tmpfiles', [`--root=${root}`, '--create', 'luxreg.conf']);
+    const state = join(root, 'tmp/brightness-control-state');
+    const stat = statSync(state);
+    assert.equal(stat.uid, users.luxreg.uid);
+    assert.equal(stat.mode & 0o777, 0o600);
+    assert.equal(readFileSync(state, 'utf8'), '100 1 1', 'the kiosk\'s state at start');
+});
+
+test('the sudoers rule passes visudo', { skip: !which('visudo') && 'no visudo' }, () => {
+    const root = join(dir, 'sudoers');
+    mkdirSync(root);
+    execFileSync('dpkg-deb', ['-x', join(dir, deb('vexo-kiosk')), root]);
+    const result = spawnSync('visudo', ['-c', '-f', join(root, 'etc/sudoers.d/vexo-kiosk')], { encoding: 'utf8' });
+    assert.equal(result.status, 0, result.stdout + result.stderr);
+});
