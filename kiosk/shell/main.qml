@@ -162,9 +162,9 @@ Window {
             screenDisabled = false;
         }
 
-        function getDayNight(callback) {
-            if (typeof callback === "function")
-                callback(root.nightMode);
+        // A page that passes a function gets the flag through it: the web channel takes a
+        // function argument as the result callback.
+        function getDayNight() {
             return root.nightMode;
         }
 

@@ -127,15 +127,11 @@ AppViewFixture {
                     "user": "machinist"
                 });
             compare(inHostedPage("getDayNight() instanceof Promise"), true, "the client's immediate result");
-            // The shell window's getDayNight declares a callback parameter of its own; the web
-            // channel calls it with no arguments (a function argument is the result callback)
-            // and finds no method to match, so the page never gets the flag.
+            // A function passed by the page receives the night-mode flag.
             inHostedPage("getDayNight(function (night) { console.log('night: ' + night); })");
-            expectFailContinue("", "the shell's getDayNight(callback) cannot be called over the web channel");
             expectConsoleLine("I night: false");
             fixture.shell.nightMode = true;
             inHostedPage("getDayNight(function (night) { console.log('night: ' + night); })");
-            expectFailContinue("", "the shell's getDayNight(callback) cannot be called over the web channel");
             expectConsoleLine("I night: true");
             expectConsoleLine("I getTolvaCredentials() ");
             expectConsoleLine("I getDayNight() ");

@@ -287,9 +287,6 @@ ShellTestCase {
         releaseOn(button);
         compare([shell.back, shell.front, button.rotation], [Qt.color("#020b17"), Qt.color("#555555"), 45]);
         compare(framework.getDayNight(), true);
-        let answered;
-        framework.getDayNight(value => answered = value);
-        compare(answered, true);
         releaseOn(button);
         compare(events, ["dayNightChanged true", "toggleDayNight", "dayNightChanged false", "toggleDayNight"]);
         compare([shell.back, shell.front, button.rotation], [Qt.color("#282828"), Qt.color("#d1d1d1"), 225]);
