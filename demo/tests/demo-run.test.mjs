@@ -90,12 +90,14 @@ class DevToolsPage {
     }
 
     async evaluate(expression) {
-        const { result } = await this.call('Runtime.evaluate', { expression, returnByValue: true });
+        const { result } = await this.call('Runtime.evaluate', { expression, returnByValue: true, awaitPromise: true });
         return result.value;
     }
 
-    mouse(type, x, y) {
-        return this.call('Input.dispatchMouseEvent', { type, x, y, button: 'left', buttons: type === 'mouseReleased' ? 0 : 1, clickCount: 1 });
+    // One mouse event, and the page's next two frames: the page has seen it.
+    async mouse(type, x, y) {
+        await this.call('Input.dispatchMouseEvent', { type, x, y, button: 'left', buttons: type === 'mouseReleased' ? 0 : 1, clickCount: 1 });
+        await this.evaluate('new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)))');
     }
 
     close() {
