@@ -7,6 +7,7 @@ TestCase {
     id: testCase
 
     property RecordedClient client: null
+    readonly property string syncedText: "42[\"synced\", null]"
     // How many texts the peer had received when the current step began.
     property int receivedMark: 0
 
@@ -52,11 +53,14 @@ TestCase {
         sync();
     }
 
-    // Waits until the client has handled everything the peer sent before.
+    // Waits until the client has handled everything the peer sent before, and the peer has
+    // reported everything the client sent before.
     function sync() {
         peers.peer("send", "42[\"sync\"]");
         peers.waitFor(() => client.messages.some(entry => entry.type === "sync"), 5000, "sync");
         client.messages = client.messages.filter(entry => entry.type !== "sync");
+        client.sendMessage("synced", null);
+        peers.waitFor(() => peers.peerReceived().includes(syncedText), 5000, "synced");
     }
 
     function markReceived() {
@@ -64,7 +68,7 @@ TestCase {
     }
 
     function receivedSinceMark() {
-        return peers.peerReceived().slice(receivedMark);
+        return peers.peerReceived().slice(receivedMark).filter(text => text !== syncedText);
     }
 
     function innerTimers() {
@@ -421,7 +425,8 @@ TestCase {
     function test_silentLinkTimesOutAndReconnects() {
         peers.peer("answerPings", false);
         openSocket();
-        peers.peer("send", handshake(1000, 600));
+        // The time-out (about 800 ms after the ping) comes well before the next heartbeat ping.
+        peers.peer("send", handshake(3000, 600));
         peers.peer("send", "40");
         tryVerify(() => client.logged("Socket timed out"), 5000);
         const timedOut = client.logEntries().find(entry => entry.message === "Socket timed out").time;
@@ -429,6 +434,7 @@ TestCase {
         // pingTimeout + 200 ms after the last ping, on time.
         verify(timedOut - lastPing > 550 && timedOut - lastPing < 3000, "timed out " + (timedOut - lastPing) + " ms after the last ping");
         tryVerify(() => client.lastStatus() === "closed", 5000);
+        tryVerify(() => peers.seen("peer.close").length === 1, 5000);
         const received = peers.peerReceived();
         compare(received[received.length - 1], "1", "the close packet ends the link");
         compare(client.statusNames().slice(-3), ["connected", "closing", "closed"]);
