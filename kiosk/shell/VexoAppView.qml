@@ -44,6 +44,7 @@ Item {
         view.profile = AppProfile.forCachePath(cachePath);
         if (sharedObject)
             channel.registerObject("framework", sharedObject);
+        // Qt reads the sub-frame flag of a script given as an object under "runOnSubframes".
         view.userScripts.collection = [{
                 "name": "framework",
                 "sourceUrl": "qrc:///framework",
