@@ -79,8 +79,8 @@ test('vexo-kiosk: the kiosk, the three commands, its unit, user, settings and su
         '/etc/sudoers.d/vexo-kiosk': '-r--r-----',
         '/etc/vexo-kiosk/settings.json': '-rw-r--r--',
         '/usr/share/doc/vexo-kiosk/README.md': '-rw-r--r--',
-        '/usr/share/doc/VexoCabDisplay/FontAwesome-LICENSE.txt': '-rw-r--r--',
-        '/usr/share/doc/VexoCabDisplay/OznaSans-LICENSE.txt': '-rw-r--r--',
+        '/usr/share/doc/vexo-kiosk/FontAwesome-LICENSE.txt': '-rw-r--r--',
+        '/usr/share/doc/vexo-kiosk/OznaSans-LICENSE.txt': '-rw-r--r--',
     });
     const depends = field('vexo-kiosk', 'Depends').split(', ').map((d) => d.replace(/ \(.*\)$/, ''));
     for (const needed of [
