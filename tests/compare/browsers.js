@@ -1,9 +1,11 @@
 'use strict';
 // The three ways of putting local pages on the cab display that the comparison measures, each
 // started on the X display in DISPLAY with a fresh profile, in the same form:
-//   { name, pid, startedAt, output(), stop() }
-// `pid` is the root of the process tree that is measured, `startedAt` the performance.now() of
-// its start; stop() ends every process of that tree (and the compositor Cog needs).
+//   { name, roots(), startedAt, engineFile, output(), stop() }
+// roots() gives the pids whose process trees together are the browser (Chromium's crash handlers
+// leave its tree), `startedAt` is the performance.now() of its start, `engineFile` a part of the
+// path of the web engine's binary or library (which other programs' processes may share); stop()
+// ends every process of those trees (and the compositor Cog needs).
 //   kiosk     VexoKiosk (KIOSK_BINARY), which asks the test director for its applications
 //   chromium  Debian's chromium in kiosk mode, one tab per page
 //   cog       Debian's Cog on its Wayland platform, inside a Weston of its own on the X display
@@ -61,19 +63,32 @@ async function terminate({ child, exited }) {
     clearTimeout(killer);
 }
 
-// Stops a browser through `stop` and then kills whatever of its process tree outlived it.
-async function stopTree(pid, stop) {
-    const tree = processTree(pid).map((member) => ({ pid: member, started: startTime(member) }));
+// Stops a browser through `stop` and then kills whatever of its process trees outlived it.
+async function stopTrees(roots, stop) {
+    const trees = processTree(roots).map((pid) => ({ pid, started: startTime(pid) }));
     await stop();
-    await waitFor(() => tree.every(({ pid: member, started }) => startTime(member) !== started), 2000,
+    await waitFor(() => trees.every(({ pid, started }) => startTime(pid) !== started), 2000,
         'the browser\'s processes to end').catch(() => {
-        for (const { pid: member, started } of tree) {
+        for (const { pid, started } of trees) {
             try {
-                if (startTime(member) === started)
-                    process.kill(member, 'SIGKILL');
+                if (startTime(pid) === started)
+                    process.kill(pid, 'SIGKILL');
             } catch (error) {
                 // It ended meanwhile.
             }
+        }
+    });
+}
+
+// The processes that left their parent for init and name `mark` on their command line.
+function detachedProcesses(mark) {
+    return fs.readdirSync('/proc').filter((entry) => /^\d+$/.test(entry)).map(Number).filter((pid) => {
+        try {
+            const stat = fs.readFileSync(`/proc/${pid}/stat`, 'utf8');
+            return stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1] === '1' &&
+                fs.readFileSync(`/proc/${pid}/cmdline`, 'utf8').includes(mark);
+        } catch (error) {
+            return false;
         }
     });
 }
@@ -93,30 +108,36 @@ function startVexoKiosk(director, applications) {
     const kiosk = startKiosk({ vexoDirectorEdgeEndpoint: director.url, cachePath: cache, logLevel: 'error' });
     return {
         name: 'kiosk',
-        pid: kiosk.pid,
+        roots: () => [kiosk.pid],
         startedAt: kiosk.startedAt,
+        engineFile: 'libQt6WebEngineCore.so',
         output: kiosk.output,
         async stop() {
             director.off('connection', sendApplications);
-            await stopTree(kiosk.pid, kiosk.stop);
+            await stopTrees([kiosk.pid], kiosk.stop);
             fs.rmSync(cache, { recursive: true, force: true });
         },
     };
 }
 
+// Chromium keeps its crash reports under XDG_CONFIG_HOME whatever its user data directory: both
+// lie in the run's own directory, whose path also marks the crash handlers that leave its tree.
 function startChromium(urls) {
-    const profile = temporaryDirectory('chromium');
+    const dir = temporaryDirectory('chromium');
     const sandbox = process.getuid() === 0 ? ['--no-sandbox'] : [];
     const startedAt = performance.now();
-    const chromium = run('chromium', [...CHROMIUM_FLAGS, ...sandbox, `--user-data-dir=${profile}`, ...urls]);
+    const chromium = run('chromium', [...CHROMIUM_FLAGS, ...sandbox, `--user-data-dir=${path.join(dir, 'profile')}`, ...urls],
+        { XDG_CONFIG_HOME: path.join(dir, 'config'), XDG_CACHE_HOME: path.join(dir, 'cache') });
+    const roots = () => [chromium.child.pid, ...detachedProcesses(dir)];
     return {
         name: 'chromium',
-        pid: chromium.child.pid,
+        roots,
         startedAt,
+        engineFile: '/usr/lib/chromium/chromium',
         output: chromium.output,
         async stop() {
-            await stopTree(chromium.child.pid, () => terminate(chromium));
-            fs.rmSync(profile, { recursive: true, force: true });
+            await stopTrees(roots(), () => terminate(chromium));
+            fs.rmSync(dir, { recursive: true, force: true });
         },
     };
 }
@@ -153,12 +174,13 @@ async function startCog(url) {
     });
     return {
         name: 'cog',
-        pid: cog.child.pid,
+        roots: () => [cog.child.pid],
         compositorPid: weston.child.pid,
         startedAt,
+        engineFile: 'libWPEWebKit',
         output: () => `${cog.output()}\nweston:\n${weston.output()}`,
         async stop() {
-            await stopTree(cog.child.pid, () => terminate(cog));
+            await stopTrees([cog.child.pid], () => terminate(cog));
             await terminate(weston);
             fs.rmSync(data, { recursive: true, force: true });
         },

@@ -12,17 +12,18 @@
 // XDG_RUNTIME_DIR (tests/support/with-xvfb gives both). Without cog or weston, Cog is left out.
 
 const { execFileSync } = require('child_process');
+const os = require('os');
 const { waitFor } = require('../startup/kiosk-process');
 const { startDirector } = require('../director/director');
 const { startHostedPages } = require('../endtoend/hosted-pages');
-const { pssOfTree, cpuOfTree } = require('../support/process-tree');
+const { pssOfTree, othersMapping, cpuOfTree } = require('../support/process-tree');
 const { startVexoKiosk, startChromium, startCog, CHROMIUM_FLAGS } = require('./browsers');
 
 const START_RUNS = 5;
 const LOAD_TIMEOUT_MS = 30000;
 const SETTLE_MS = 5000;
 const PSS_SAMPLES = 5;
-const IDLE_MS = 10000;
+const IDLE_MS = 20000;
 const COLOURS = { qor: '#1f5fbf', tolva: '#2f9f4f', saro: '#bf8f1f' };
 const APPS = Object.keys(COLOURS);
 
@@ -41,6 +42,33 @@ const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 const median = (values) => values.slice().sort((a, b) => a - b)[Math.floor(values.length / 2)];
 const mib = (kib) => (kib / 1024).toFixed(0);
 
+// Memory and idle CPU of a browser while it stays loaded: the median PSS and private memory of
+// PSS_SAMPLES samples a second apart, how many other processes map its engine meanwhile, then
+// the CPU time over IDLE_MS; the same figures for its compositor (Cog's Weston) as `compositor`.
+async function measureLoaded(browser) {
+    const roots = browser.compositorPid ? [browser.roots(), browser.compositorPid] : [browser.roots()];
+    const samples = roots.map(() => []);
+    let sharingEngine = 0;
+    for (let sample = 0; sample < PSS_SAMPLES; ++sample) {
+        roots.forEach((root, i) => samples[i].push(pssOfTree(root)));
+        sharingEngine = Math.max(sharingEngine, othersMapping(browser.roots(), browser.engineFile));
+        await sleep(1000);
+    }
+    const before = roots.map(cpuOfTree);
+    const idleStart = performance.now();
+    await sleep(IDLE_MS);
+    const idleSeconds = (performance.now() - idleStart) / 1000;
+    const after = roots.map(cpuOfTree);
+    const [figures, compositor] = roots.map((root, i) => ({
+        pssKib: median(samples[i].map((sample) => sample.kib)),
+        privateKib: median(samples[i].map((sample) => sample.privateKib)),
+        processes: samples[i][PSS_SAMPLES - 1].processes,
+        cpuTicks: after[i].ticks - before[i].ticks,
+        cpuPercent: (100 * (after[i].seconds - before[i].seconds)) / idleSeconds,
+    }));
+    return { ...figures, sharingEngine, compositor };
+}
+
 function available(program) {
     try {
         execFileSync('sh', ['-c', `command -v ${program}`], { stdio: 'ignore' });
@@ -51,6 +79,7 @@ function available(program) {
 }
 
 async function main() {
+    const loadAverageAtStart = os.loadavg();
     const pages = await startHostedPages(COLOURS, staticPage);
     const director = await startDirector({ log: () => {} });
     const applications = (apps) => apps.map((app) => ({ name: app, url: pages.url(app), menuText: app.toUpperCase() }));
@@ -83,14 +112,24 @@ async function main() {
     }
 
     try {
-        // 1. Start to load: one round first that warms the file cache and is not counted.
+        // 1. Start to load: one round first that warms the file cache and is not counted. Cog is
+        // left out when it cannot show the page in that round.
         const loadMs = Object.fromEntries(names.map((name) => [name, []]));
         for (let round = 0; round <= START_RUNS; ++round) {
-            for (const name of names) {
-                const { browser, loadMs: ms } = await launch(name, APPS.slice(0, 1));
-                await browser.stop();
+            for (const name of [...names]) {
+                let run;
+                try {
+                    run = await launch(name, APPS.slice(0, 1));
+                } catch (error) {
+                    if (round > 0 || name !== 'cog')
+                        throw error;
+                    console.log(`Cog left out: ${error.message}`);
+                    names.splice(names.indexOf(name), 1);
+                    continue;
+                }
+                await run.browser.stop();
                 if (round > 0)
-                    loadMs[name].push(ms);
+                    loadMs[name].push(run.loadMs);
             }
         }
 
@@ -101,39 +140,20 @@ async function main() {
             const { browser } = await launch(name, apps);
             try {
                 await sleep(SETTLE_MS);
-                const samples = [];
-                for (let sample = 0; sample < PSS_SAMPLES; ++sample) {
-                    samples.push(pssOfTree(browser.pid));
-                    await sleep(1000);
-                }
-                const compositor = browser.compositorPid ? pssOfTree(browser.compositorPid) : null;
-                const cpuBefore = cpuOfTree(browser.pid);
-                const compositorCpuBefore = browser.compositorPid ? cpuOfTree(browser.compositorPid) : null;
-                const idleStart = performance.now();
-                await sleep(IDLE_MS);
-                const idleSeconds = (performance.now() - idleStart) / 1000;
-                const cpuPercent = (before, after) => (100 * (after.seconds - before.seconds)) / idleSeconds;
-                loaded[name] = {
-                    pages: apps.length,
-                    pssKib: median(samples.map((sample) => sample.kib)),
-                    processes: samples[samples.length - 1].processes,
-                    cpuPercent: cpuPercent(cpuBefore, cpuOfTree(browser.pid)),
-                    compositorPssKib: compositor?.kib,
-                    compositorCpuPercent: compositorCpuBefore && cpuPercent(compositorCpuBefore, cpuOfTree(browser.compositorPid)),
-                };
+                loaded[name] = { ...(await measureLoaded(browser)), pages: apps.length };
             } finally {
                 await browser.stop();
             }
         }
 
-        report(names, loadMs, loaded);
+        report(names, loadMs, loaded, loadAverageAtStart);
     } finally {
         await director.stop();
         await pages.stop();
     }
 }
 
-function report(names, loadMs, loaded) {
+function report(names, loadMs, loaded, loadAverageAtStart) {
     const versions = {
         chromium: execFileSync('chromium', ['--version'], { encoding: 'utf8', stdio: ['ignore', 'pipe', 'ignore'] }).trim(),
         cog: names.includes('cog') ? execFileSync('cog', ['--version'], { encoding: 'utf8' }).trim() : '',
@@ -148,24 +168,37 @@ function report(names, loadMs, loaded) {
     for (const name of names)
         console.log(`| ${name} | ${median(loadMs[name]).toFixed(0)} | ${loadMs[name].map((ms) => ms.toFixed(0)).join(' ')} |`);
 
-    console.log(`\nMemory and idle CPU once loaded (PSS: median of ${PSS_SAMPLES} samples 1 s apart after ` +
-        `${SETTLE_MS / 1000} s; CPU: utime+stime of the tree over ${IDLE_MS / 1000} s, % of one core)`);
-    console.log('| | pages | processes | PSS MiB | idle CPU % |\n|---|---:|---:|---:|---:|');
+    console.log(`\nMemory and idle CPU once loaded (PSS and private memory: medians of ${PSS_SAMPLES} samples ` +
+        `1 s apart after ${SETTLE_MS / 1000} s; idle CPU: utime+stime of the tree over the next ` +
+        `${IDLE_MS / 1000} s, % of one core, clock ticks)`);
+    console.log('| | pages | processes | PSS MiB | private MiB | idle CPU % | ticks | other processes mapping its engine |');
+    console.log('|---|---:|---:|---:|---:|---:|---:|---:|');
+    const row = (name, figures, pages = '', sharing = '') => console.log(`| ${name} | ${pages} | ${figures.processes} | ` +
+        `${mib(figures.pssKib)} | ${mib(figures.privateKib)} | ${figures.cpuPercent.toFixed(2)} | ${figures.cpuTicks} | ${sharing} |`);
     for (const name of names) {
         const figures = loaded[name];
-        console.log(`| ${name} | ${figures.pages} | ${figures.processes} | ${mib(figures.pssKib)} | ${figures.cpuPercent.toFixed(2)} |`);
-        if (figures.compositorPssKib !== undefined)
-            console.log(`| weston (Cog's compositor) | | | ${mib(figures.compositorPssKib)} | ${figures.compositorCpuPercent.toFixed(2)} |`);
+        row(name, figures, figures.pages, figures.sharingEngine);
+        if (figures.compositor)
+            row('weston (Cog\'s compositor)', figures.compositor);
     }
+    if (names.some((name) => loaded[name].sharingEngine > 0))
+        console.log('Other programs\' processes mapped a web engine measured here: they share its pages, ' +
+            'which lowers its PSS; the private memory does not depend on them.');
 
+    // [what, kiosk, chromium, the largest kiosk / chromium that meets the target]
     const targets = [
-        ['start to load', median(loadMs.kiosk) / median(loadMs.chromium), 0.8],
-        ['PSS with three applications', loaded.kiosk.pssKib / loaded.chromium.pssKib, 0.7],
-        ['idle CPU', loaded.kiosk.cpuPercent / loaded.chromium.cpuPercent, 1.0],
+        ['start to load', median(loadMs.kiosk), median(loadMs.chromium), 0.8],
+        ['PSS with three applications', loaded.kiosk.pssKib, loaded.chromium.pssKib, 0.7],
+        ['idle CPU', loaded.kiosk.cpuTicks, loaded.chromium.cpuTicks, 1.0],
     ];
     console.log('\nKiosk against Chromium\n| | kiosk / chromium | target | |\n|---|---:|---:|---|');
-    for (const [what, ratio, target] of targets)
-        console.log(`| ${what} | ${Number.isFinite(ratio) ? ratio.toFixed(2) : 'n/a'} | <= ${target} | ${ratio <= target ? 'met' : 'missed'} |`);
+    for (const [what, kiosk, chromium, factor] of targets) {
+        const ratio = chromium > 0 ? (kiosk / chromium).toFixed(2) : `${kiosk} / 0`;
+        console.log(`| ${what} | ${ratio} | <= ${factor} | ${kiosk <= factor * chromium ? 'met' : 'missed'} |`);
+    }
+    const loadAverage = (loads) => loads.map((load) => load.toFixed(2)).join(' ');
+    console.log(`\nLoad average of this machine (1, 5, 15 min): ${loadAverage(loadAverageAtStart)} at the start, ` +
+        `${loadAverage(os.loadavg())} at the end, on ${os.cpus().length} CPUs`);
 }
 
 main().catch((error) => {

@@ -1,6 +1,6 @@
 'use strict';
-// A process and all its descendants, read from /proc: their pids, their proportional set size
-// and the CPU time they have used.
+// A process and all its descendants (or several processes and theirs), read from /proc: their
+// pids, their proportional set size and the CPU time they have used.
 
 const fs = require('fs');
 const { execFileSync } = require('child_process');
@@ -12,8 +12,9 @@ function statFields(pid) {
     return stat.slice(stat.lastIndexOf(')') + 2).split(' ');
 }
 
-// The pids of root and of every living descendant of it.
+// The pids of root and of every living descendant of it; root may be a list of pids.
 function processTree(root) {
+    const roots = new Set([].concat(root));
     const parents = new Map();
     for (const entry of fs.readdirSync('/proc')) {
         if (!/^\d+$/.test(entry))
@@ -24,7 +25,7 @@ function processTree(root) {
             // The process ended meanwhile.
         }
     }
-    const inTree = (pid) => pid === root || (parents.has(pid) && pid > 1 && inTree(parents.get(pid)));
+    const inTree = (pid) => roots.has(pid) || (parents.has(pid) && pid > 1 && inTree(parents.get(pid)));
     return [...parents.keys()].filter(inTree);
 }
 
@@ -43,17 +44,42 @@ function sumOverTree(root, figure) {
     return { total, processes };
 }
 
-// {kib, processes}: the PSS of the tree from /proc/<pid>/smaps_rollup.
+// {kib, privateKib, processes}: the PSS of the tree and its private memory (Private_Clean and
+// Private_Dirty: pages that no other process maps), from /proc/<pid>/smaps_rollup.
 function pssOfTree(root) {
-    const { total, processes } = sumOverTree(root,
-        (pid) => Number(fs.readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8').match(/^Pss:\s+(\d+) kB/m)[1]));
-    return { kib: total, processes };
+    const field = (rollup, name) => Number(rollup.match(new RegExp(`^${name}:\\s+(\\d+) kB`, 'm'))[1]);
+    let privateKib = 0;
+    const { total, processes } = sumOverTree(root, (pid) => {
+        const rollup = fs.readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8');
+        privateKib += field(rollup, 'Private_Clean') + field(rollup, 'Private_Dirty');
+        return field(rollup, 'Pss');
+    });
+    return { kib: total, privateKib, processes };
+}
+
+// How many processes outside the tree map a file whose path contains `file`: they share its
+// pages with the tree and so lower the tree's PSS.
+function othersMapping(root, file) {
+    const tree = new Set(processTree(root));
+    let others = 0;
+    for (const entry of fs.readdirSync('/proc')) {
+        if (!/^\d+$/.test(entry) || tree.has(Number(entry)))
+            continue;
+        try {
+            if (fs.readFileSync(`/proc/${entry}/maps`, 'utf8').includes(file))
+                ++others;
+        } catch (error) {
+            // The process ended meanwhile, or is not ours to read.
+        }
+    }
+    return others;
 }
 
 let ticksPerSecond;
 
-// {seconds, processes}: the CPU time of the tree, user and system, of its living processes and
-// of the children they have waited for (utime, stime, cutime and cstime of /proc/<pid>/stat).
+// {ticks, seconds, processes}: the CPU time of the tree, user and system, of its living processes
+// and of the children they have waited for (utime, stime, cutime and cstime of /proc/<pid>/stat),
+// in clock ticks and in seconds.
 function cpuOfTree(root) {
     ticksPerSecond ??= Number(execFileSync('getconf', ['CLK_TCK'], { encoding: 'utf8' }));
     const { total, processes } = sumOverTree(root, (pid) => {
@@ -61,7 +87,7 @@ function cpuOfTree(root) {
         const fields = statFields(pid);
         return fields.slice(11, 15).reduce((sum, ticks) => sum + Number(ticks), 0);
     });
-    return { seconds: total / ticksPerSecond, processes };
+    return { ticks: total, seconds: total / ticksPerSecond, processes };
 }
 
-module.exports = { processTree, pssOfTree, cpuOfTree };
+module.exports = { processTree, pssOfTree, othersMapping, cpuOfTree };
