@@ -43,8 +43,10 @@ document.getElementById("sign").addEventListener("click", function () {
 </script></body></html>`;
 }
 
-// Serves /<app> for each { app: colour } entry and keeps the reports { app, event, value }.
-async function startHostedPages(colours) {
+// Serves /<app> for each { app: colour } entry, as `pageOf(app, colour)` makes it (the page above
+// by default), and keeps the reports { app, event, value, at } (`at`: performance.now() when the
+// report arrived).
+async function startHostedPages(colours, pageOf = page) {
     const seen = [];
     const server = http.createServer((request, response) => {
         const url = new URL(request.url, 'http://127.0.0.1');
@@ -54,6 +56,7 @@ async function startHostedPages(colours) {
                 app: url.searchParams.get('app'),
                 event: url.searchParams.get('event'),
                 value: value === null ? undefined : JSON.parse(value),
+                at: performance.now(),
             };
             seen.push(report);
             return response.end();
@@ -61,7 +64,7 @@ async function startHostedPages(colours) {
         const app = url.pathname.slice(1);
         if (Object.prototype.hasOwnProperty.call(colours, app)) {
             response.writeHead(200, { 'Content-Type': 'text/html; charset=utf-8', 'Cache-Control': 'no-store' });
-            return response.end(page(app, colours[app]));
+            return response.end(pageOf(app, colours[app]));
         }
         response.writeHead(404);
         response.end();

@@ -40,6 +40,7 @@ function startKiosk(settings) {
 
     return {
         binary,
+        pid: child.pid,
         settingsPath,
         startedAt,
         output: () => output,

@@ -18,6 +18,7 @@ const http = require('http');
 const https = require('https');
 const os = require('os');
 const path = require('path');
+const { pssOfTree } = require('./process-tree');
 
 const pagesDir = process.argv[2];
 if (!pagesDir) {
@@ -77,35 +78,6 @@ function handle(request, response) {
     }
     response.writeHead(404, { 'Content-Type': contentTypes['.html'] });
     response.end('<html><body>not found</body></html>');
-}
-
-function pssOfTree(root) {
-    const parents = new Map();
-    for (const entry of fs.readdirSync('/proc')) {
-        if (!/^\d+$/.test(entry))
-            continue;
-        try {
-            // The parent pid is the second field after the parenthesised command name.
-            const stat = fs.readFileSync(`/proc/${entry}/stat`, 'utf8');
-            parents.set(Number(entry), Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]));
-        } catch (error) {
-            // The process ended meanwhile.
-        }
-    }
-    const inTree = (pid) => pid === root || (parents.has(pid) && pid > 1 && inTree(parents.get(pid)));
-    let kib = 0;
-    let processes = 0;
-    for (const pid of parents.keys()) {
-        if (!inTree(pid))
-            continue;
-        try {
-            kib += Number(fs.readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8').match(/^Pss:\s+(\d+) kB/m)[1]);
-            ++processes;
-        } catch (error) {
-            // The process ended meanwhile.
-        }
-    }
-    return { kib, processes };
 }
 
 function selfSignedCertificate() {
