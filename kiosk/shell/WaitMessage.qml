@@ -11,9 +11,11 @@ Rectangle {
     BusyIndicator {
         id: busyIndicator
 
+        objectName: "busyIndicator"
         anchors.horizontalCenter: parent.horizontalCenter
         y: 280
-        running: true
+        // A hidden indicator that kept running would keep the scene redrawing at full rate.
+        running: waitMessage.visible
     }
 
     Text {

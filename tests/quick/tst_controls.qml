@@ -158,6 +158,15 @@ ShellTestCase {
         verify(part("framework").showMenu);
     }
 
+    function test_wait_screen_busy_only_while_shown() {
+        createShell();
+        const busyIndicator = findChild(part("connecting"), "busyIndicator");
+        verify(busyIndicator.running);
+        shell.canLoadClientApps = true;
+        verify(!part("connecting").visible);
+        verify(!busyIndicator.running);
+    }
+
     function test_release_without_press_on_the_control() {
         createShell();
         const button = part("dayNightButton");
