@@ -10,10 +10,10 @@ const fs = require('fs');
 const path = require('path');
 const { execFile } = require('child_process');
 const { promisify } = require('util');
-const { startKiosk, screenshot, waitFor } = require('../startup/kiosk-process');
-const { startDirector } = require('../director/director');
-const { jsonLog } = require('../director/json-log');
-const { startHostedPages, SIGN_BUTTON } = require('./hosted-pages');
+const { startKiosk, screenshot, waitFor } = require('../support/kiosk-process');
+const { startDirector } = require('../../tools/director/director');
+const { jsonLog } = require('../../tools/director/json-log');
+const { startHostedPages, SIGN_BUTTON } = require('../support/hosted-pages');
 
 const COLOURS = { qor: '#1f5fbf', tolva: '#2f9f4f' };
 const WAIT_SCREEN = '#d1d1d1';

@@ -5,7 +5,7 @@
 
 const test = require('node:test');
 const assert = require('node:assert');
-const { startKiosk, screenshot, waitFor } = require('./kiosk-process');
+const { startKiosk, screenshot, waitFor } = require('../support/kiosk-process');
 
 const WATCHDOG_INTERVAL_MS = 400;
 const DAY_FRONT = '#d1d1d1';

@@ -112,7 +112,7 @@ async function startDirector(options) {
   return new Director(options).start();
 }
 
-const usage = `usage: node tests/director/director.js [--port N] [--ping-interval MS] [--ping-timeout MS]
+const usage = `usage: node tools/director/director.js [--port N] [--ping-interval MS] [--ping-timeout MS]
 Commands on standard input, one JSON object a line:
   {"send": "<event name>", "data": <any JSON>}
   {"restart": true}            (add "abrupt": true to drop the links without close frames)
