@@ -61,13 +61,13 @@ Window {
         if (list.length > maxApplications)
             Log.write(Log.ERROR, tag, "Dropped " + (list.length - maxApplications) + " applications after the first " + maxApplications);
         return Array.prototype.slice.call(list, 0, maxApplications).filter(app => {
-            const url = app ? app.url : undefined;
-            if (WebAddress.isWebAddress(url))
-                return true;
-            const name = JSON.stringify(String(app ? app.name : undefined).substring(0, 64));
-            Log.write(Log.ERROR, tag, "Dropped application " + name + ", not a web address: " + WebAddress.schemeForLog(url));
-            return false;
-        });
+                const url = app ? app.url : undefined;
+                if (WebAddress.isWebAddress(url))
+                    return true;
+                const name = JSON.stringify(String(app ? app.name : undefined).substring(0, 64));
+                Log.write(Log.ERROR, tag, "Dropped application " + name + ", not a web address: " + WebAddress.schemeForLog(url));
+                return false;
+            });
     }
 
     function toggleNightMode() {
