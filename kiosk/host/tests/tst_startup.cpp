@@ -345,30 +345,41 @@ void TestStartup::tlsDefault_data()
     QTest::addColumn<QString>("clientCertPwd");
     QTest::addColumn<QString>("caRootCert");
     QTest::addColumn<QString>("selfSignedCaRootCert");
-    QTest::addColumn<bool>("keyLoads");
-    QTest::addColumn<bool>("certificatesLoad");
+    QTest::addColumn<bool>("clientInstalled");
+    QTest::addColumn<bool>("casLoad");
+    QTest::addColumn<QStringList>("log");
 
     const QString ca = certificate("ca.crt");
     const QString selfSigned = certificate("self-signed-ca.crt");
+    const auto notInstalled = [](const QString &file) {
+        return QStringList("No client certificate: cannot read the key and certificate of " + file);
+    };
     QTest::newRow("key, then certificate")
-        << certificate("client.pem") << "" << ca << selfSigned << true << true;
-    QTest::newRow("certificate, then key")
-        << certificate("client-certificate-first.pem") << "" << ca << selfSigned << true << true;
+        << certificate("client.pem") << "" << ca << selfSigned << true << true << QStringList();
+    QTest::newRow("certificate, then key") << certificate("client-certificate-first.pem") << ""
+                                           << ca << selfSigned << true << true << QStringList();
     QTest::newRow("encrypted key, right pass phrase")
-        << certificate("client-legacy.pem") << passPhrase << ca << selfSigned << true << true;
+        << certificate("client-legacy.pem") << passPhrase << ca << selfSigned << true << true
+        << QStringList();
     QTest::newRow("PKCS#8 encrypted key, right pass phrase")
-        << certificate("client-pkcs8.pem") << passPhrase << ca << selfSigned << true << true;
+        << certificate("client-pkcs8.pem") << passPhrase << ca << selfSigned << true << true
+        << QStringList();
     QTest::newRow("encrypted key, wrong pass phrase")
-        << certificate("client-legacy.pem") << "wrong" << ca << selfSigned << false << true;
+        << certificate("client-legacy.pem") << "wrong" << ca << selfSigned << false << true
+        << notInstalled(certificate("client-legacy.pem"));
     QTest::newRow("PKCS#8 encrypted key, no pass phrase")
-        << certificate("client-pkcs8.pem") << "" << ca << selfSigned << false << true;
+        << certificate("client-pkcs8.pem") << "" << ca << selfSigned << false << true
+        << notInstalled(certificate("client-pkcs8.pem"));
+    QTest::newRow("certificate without key")
+        << certificate("client.crt") << "" << ca << selfSigned << false << true
+        << notInstalled(certificate("client.crt"));
     QTest::newRow("missing files")
         << certificate("none.pem") << passPhrase << certificate("none.crt")
-        << certificate("none2.crt") << false << false;
+        << certificate("none2.crt") << false << false << notInstalled(certificate("none.pem"));
     QTest::newRow("no settings") << ""
                                  << ""
                                  << ""
-                                 << "" << false << false;
+                                 << "" << false << false << QStringList();
 }
 
 void TestStartup::tlsDefault()
@@ -377,8 +388,9 @@ void TestStartup::tlsDefault()
     QFETCH(QString, clientCertPwd);
     QFETCH(QString, caRootCert);
     QFETCH(QString, selfSignedCaRootCert);
-    QFETCH(bool, keyLoads);
-    QFETCH(bool, certificatesLoad);
+    QFETCH(bool, clientInstalled);
+    QFETCH(bool, casLoad);
+    QFETCH(QStringList, log);
 
     HostSettings settings;
     settings.clientCert = clientCert;
@@ -388,13 +400,14 @@ void TestStartup::tlsDefault()
 
     LogCapture capture;
     installDefaultTlsConfiguration(settings);
-    QCOMPARE(capture.lines(), QStringList());
+    // Never the pass phrase.
+    QCOMPARE(capture.lines(), log);
 
     const QSslConfiguration installed = QSslConfiguration::defaultConfiguration();
-    QCOMPARE(installed.privateKey(), keyLoads ? m_clientKey : QSslKey());
+    QCOMPARE(installed.privateKey(), clientInstalled ? m_clientKey : QSslKey());
     QCOMPARE(installed.localCertificate(),
-             certificatesLoad ? m_clientCertificate : QSslCertificate());
-    const QList<QSslCertificate> appended = certificatesLoad
+             clientInstalled ? m_clientCertificate : QSslCertificate());
+    const QList<QSslCertificate> appended = casLoad
                                                 ? QList{m_caCertificate, m_selfSignedCaCertificate}
                                                 : QList{QSslCertificate(), QSslCertificate()};
     QCOMPARE(installed.caCertificates(), m_originalDefault.caCertificates() + appended);
