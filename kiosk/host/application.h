@@ -38,6 +38,5 @@ private:
     std::optional<QStringList> m_pendingArgs;
 };
 
-// Makes Application available to the documents as AppLaunch 1.0 in module "Application", the
-// only type that the kiosk registers.
+// Makes Application available to the documents as AppLaunch 1.0 in module "Application".
 void registerAppLaunch();

@@ -1,4 +1,5 @@
 #include "application.h"
+#include "hostedtls.h"
 #include "hostlog.h"
 #include "jsonfile.h"
 #include "startup.h"
@@ -27,6 +28,7 @@ int main(int argc, char *argv[])
 
     const QString cacheDirectory = createCacheDirectory(hostSettings.cachePath);
     registerAppLaunch();
+    registerHostedTls();
     installDefaultTlsConfiguration(hostSettings);
 
     // Lives until the event loop returns: a get-ip-address that hangs is left running.
