@@ -33,6 +33,7 @@ export class Model {
         this.fraction = 1.0;
         this.auto = 1;
         this.screen = 1;
+        this.lastRefused = null; // reported once until a write is taken or another is refused
     }
 
     // world: { state: text or null when missing, faults: Set, lux }.
@@ -116,11 +117,14 @@ export class Model {
         if (world.faults.has('backlight-missing')) {
             out.stderr += 'Error writing device: No such file or directory\n';
         } else if (world.faults.has('backlight-refuse')) {
-            out.stderr += 'Error writing device: Invalid argument\n';
+            if (raw !== this.lastRefused)
+                out.stderr += 'Error writing device: Invalid argument\n';
+            this.lastRefused = raw;
             out.refused.push(text);
         } else {
             out.written.push(text);
             this.current = brightness;
+            this.lastRefused = null;
         }
     }
 }
