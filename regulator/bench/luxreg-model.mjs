@@ -3,7 +3,10 @@
 // the daemon against it.
 const EOF = -1;
 
-// fscanf(file, "%d %d %d"): the numbers, or the count converted, or EOF.
+const fitsInt = (n) => n >= -(2 ** 31) && n < 2 ** 31;
+
+// fscanf(file, "%ld %ld %ld"): the numbers, or the count converted, or EOF;
+// a number beyond int counts as not converted.
 function scanThree(text) {
     const numbers = [];
     let i = 0;
@@ -15,7 +18,10 @@ function scanThree(text) {
         const match = /^[+-]?\d+/.exec(text.slice(i));
         if (!match)
             return numbers.length;
-        numbers.push(parseInt(match[0], 10));
+        const number = parseInt(match[0], 10);
+        if (!fitsInt(number))
+            return numbers.length;
+        numbers.push(number);
         i += match[0].length;
     }
     return numbers;
