@@ -12,8 +12,8 @@ const FULL_STEP = ['0', '2000', '200', '10', '5000', '1.0', '1.0'];
 const EOF_MESSAGE = 'Error: fscanf reached end of file, no matching characters, no matching failure\n';
 const O_CLOEXEC = 0o2000000; // not in fs.constants
 
-// What another user may leave at the state file's path in /tmp, each beside a
-// good state file that the daemon must not reach through it.
+// What another user may leave at the state file's path in /tmp. The symlink
+// points at a good state file, which the daemon must not read through it.
 function plantKinds(t) {
     const dir = mkdtempSync(join(tmpdir(), 'luxreg-plant-'));
     t.after(() => rmSync(dir, { recursive: true, force: true }));
