@@ -4,6 +4,7 @@
 // appSettings undefined and appPath empty (the tests give their documents settings of their own),
 // and testSupport for the tests themselves.
 #include "application.h"
+#include "hostedtls.h"
 #include "testsupport.h"
 
 #include <QQmlContext>
@@ -31,6 +32,7 @@ int main(int argc, char *argv[])
 {
     QtWebEngineQuick::initialize();
     registerAppLaunch();
+    registerHostedTls();
     Setup setup;
     return quick_test_main_with_setup(argc, argv, "kiosk_quick_tests", nullptr, &setup);
 }
