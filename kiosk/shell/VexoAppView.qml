@@ -73,11 +73,11 @@ Item {
     }
 
     // The bridge belongs to the origin of the application's address. A main-frame navigation to
-    // any other origin takes the web channel away before its request starts, so that no document
-    // of that origin gets a transport. The channel comes back once a document of the own origin
-    // is current: when a page's navigation there has committed (the address changes then), or,
-    // after a load the shell started itself, when loading has ended (the shell's load changes the
-    // address at its start, while the foreign document is still current).
+    // another origin takes the web channel away before its request starts, so that no document of
+    // that origin ever has a transport. The channel comes back once a document of the own origin
+    // is current: when a page's navigation there has committed (the address changes then), or
+    // when loading ends after a load the shell started itself (that load changes the address at
+    // its start, while the old document is still current).
     QtObject {
         id: bridge
 
@@ -124,7 +124,7 @@ Item {
         enabled: appView.enabled && appView.visible
         webChannel: bridge.open ? channel : null
         settings.errorPageEnabled: false
-        // Pages reach neither local files nor programs for other schemes.
+        // Local files and other programs stay out of a page's reach.
         settings.localContentCanAccessFileUrls: false
         settings.localContentCanAccessRemoteUrls: false
         settings.unknownUrlSchemePolicy: WebEngineSettings.DisallowUnknownUrlSchemes
