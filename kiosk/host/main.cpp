@@ -1,4 +1,5 @@
 #include "application.h"
+#include "boundedwebsocket.h"
 #include "jsonfile.h"
 #include "startup.h"
 #include "tlsdefault.h"
@@ -24,6 +25,7 @@ int main(int argc, char *argv[])
 
     createCacheDirectory(hostSettings.cachePath);
     registerAppLaunch();
+    registerBoundedWebSocket();
     installDefaultTlsConfiguration(hostSettings);
 
     // Lives until the event loop returns: a get-ip-address that hangs is left running.

@@ -1,5 +1,5 @@
 import QtQuick
-import QtWebSockets
+import Application
 import "log.js" as Log
 
 // The link to the director: Engine.IO 3 over a WebSocket, with Socket.IO packets inside.
@@ -85,7 +85,7 @@ Item {
         messageReceived(value[0], value.length > 1 ? value[1] : "");
     }
 
-    WebSocket {
+    BoundedWebSocket {
         id: socket
 
         active: true
@@ -119,27 +119,27 @@ Item {
             const tag = "SocketIOClient::socket.onStatusChanged()";
             Log.write(Log.DEBUG, tag, "Url: " + socket.url);
             switch (status) {
-            case WebSocket.Connecting:
+            case BoundedWebSocket.Connecting:
                 Log.write(Log.DEBUG, tag, "Socket opening");
                 socketIOClient.statusChanged("connecting", "opening socket");
                 connectTimeOut.start();
                 break;
-            case WebSocket.Open:
+            case BoundedWebSocket.Open:
                 Log.write(Log.DEBUG, tag, "Socket opened");
                 socketIOClient.statusChanged("connecting", "initiating handshake");
                 connectTimeOut.stop();
                 break;
-            case WebSocket.Error:
+            case BoundedWebSocket.Error:
                 Log.write(Log.ERROR, tag, "Socket error: " + socket.errorString);
                 socketIOClient.statusChanged("error", socket.errorString);
                 break;
-            case WebSocket.Closing:
+            case BoundedWebSocket.Closing:
                 Log.write(Log.DEBUG, tag, "Socket closing");
                 socketIOClient.statusChanged("closing", "");
                 heartBeat.stop();
                 pingTimeout.stop();
                 break;
-            case WebSocket.Closed:
+            case BoundedWebSocket.Closed:
                 socketIOClient.connected = false;
                 Log.write(Log.DEBUG, tag, "Socket closed");
                 socketIOClient.statusChanged("closed", "");
@@ -168,7 +168,7 @@ Item {
         interval: 5000
         onTriggered: {
             Log.write(Log.DEBUG, "SocketIOClient::pingTimeout.onTriggered()", "Socket timed out");
-            if (socket.status === WebSocket.Open)
+            if (socket.status === BoundedWebSocket.Open)
                 socket.sendTextMessage("1");
             socket.active = false;
             pingTimeout.stop();
@@ -180,7 +180,7 @@ Item {
 
         interval: 5000
         onTriggered: {
-            if (socket.status === WebSocket.Open)
+            if (socket.status === BoundedWebSocket.Open)
                 return;
             Log.write(Log.DEBUG, "SocketIOClient::reconnectTimer.onTriggered()", "Socket reconnect");
             socket.active = false;
