@@ -16,6 +16,7 @@ BoundedWebSocket::BoundedWebSocket(QObject *parent) : QObject(parent)
 #endif
     connect(&m_socket, errorSignal, this, [this] { reportError(m_socket.errorString()); });
     connect(&m_socket, &QWebSocket::stateChanged, this, &BoundedWebSocket::followSocketState);
+    connect(&m_socket, &QWebSocket::aboutToClose, this, &BoundedWebSocket::reportTooMuchData);
 }
 
 void BoundedWebSocket::setUrl(const QUrl &url)
@@ -80,6 +81,15 @@ void BoundedWebSocket::followSocketState(QAbstractSocket::SocketState state)
         setStatus(Connecting);
         break;
     }
+}
+
+// QWebSocket sends the close frame and then emits aboutToClose, with this connection's close code
+// at hand only then: the code stays as it was when a later connection is lost without a closing
+// handshake. aboutToClose comes again when the TCP socket closes, by then in the status Error.
+void BoundedWebSocket::reportTooMuchData()
+{
+    if (m_status == Open && m_socket.closeCode() == QWebSocketProtocol::CloseCodeTooMuchData)
+        reportError(m_socket.closeReason());
 }
 
 void BoundedWebSocket::reportError(const QString &errorString)

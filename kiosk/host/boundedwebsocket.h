@@ -9,8 +9,9 @@
 // The director link's WebSocket, known to the documents as BoundedWebSocket: the interface of
 // the QML WebSocket element (url, active, status, errorString, sendTextMessage,
 // textMessageReceived) on a QWebSocket that refuses incoming frames and messages above
-// maxIncomingMessageSize before they are handed on. Such a message ends the connection with the
-// close code 1009 (message too big), reported as the status Error.
+// maxIncomingMessageSize, reading no more of them than their header. Such a message ends the
+// connection with the close code 1009 (message too big); that code, from either side, is reported
+// as the status Error with the close reason as errorString, before Closing and Closed.
 class BoundedWebSocket : public QObject, public QQmlParserStatus
 {
     Q_OBJECT
@@ -53,6 +54,7 @@ signals:
 private:
     void open();
     void followSocketState(QAbstractSocket::SocketState state);
+    void reportTooMuchData();
     void reportError(const QString &errorString);
     void setStatus(Status status);
     void setErrorString(const QString &errorString);
