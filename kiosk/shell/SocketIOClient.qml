@@ -13,6 +13,8 @@ Item {
     // The device's IP address, passed as device-ip.
     property string address: ""
     property bool connected: false
+    // The most characters of a director payload that one log line shows.
+    readonly property int loggedPayloadLength: 8192
 
     signal statusChanged(string status, string msg)
     signal messageReceived(string type, var data)
@@ -51,12 +53,16 @@ Item {
         heartBeat.start();
     }
 
-    // Director events are never written with a signed token in them, not even when they fail to
-    // parse.
-    function carriesSignedToken(payload, value) {
-        if (Array.isArray(value))
-            return value[0] === "signedToken";
-        return /^\s*\[\s*"signedToken"/.test(payload);
+    // What a log line shows of a director payload: nothing of a "signedToken" event (named as the
+    // owner receives the name) nor of a payload that does not parse, which may be one in a form
+    // not read here (with an acknowledgement id or a namespace); at most loggedPayloadLength
+    // characters of anything else.
+    function loggedPayload(payload, parsed, value) {
+        if (!parsed || (Array.isArray(value) && String(value[0]) === "signedToken"))
+            return "";
+        if (payload.length <= loggedPayloadLength)
+            return payload;
+        return payload.substring(0, loggedPayloadLength) + "... (" + payload.length + " characters)";
     }
 
     function receiveSocketIOPacket(message) {
@@ -75,7 +81,7 @@ Item {
         } catch (error) {
             parseError = error;
         }
-        Log.write(Log.DEBUG, tag, "Received data message: " + (carriesSignedToken(payload, value) ? "" : payload));
+        Log.write(Log.DEBUG, tag, "Received data message: " + loggedPayload(payload, parseError === null, value));
         if (parseError !== null) {
             Log.write(Log.ERROR, tag, "Received data message failed: " + parseError.message);
             return;

@@ -8,6 +8,8 @@ TestCase {
 
     property RecordedClient client: null
     readonly property string syncedText: "42[\"synced\", null]"
+    // The most characters of a director payload that a log line of the client shows.
+    readonly property int loggedPayloadLength: 8192
     // How many texts the peer had received when the current step began.
     property int receivedMark: 0
 
@@ -81,6 +83,11 @@ TestCase {
             "heartBeat": timers[1],
             "pingTimeout": timers[0]
         };
+    }
+
+    // An event of loggedPayloadLength or more characters.
+    function longEvent(length) {
+        return "[\"long\",\"" + "x".repeat(length - 11) + "\"]";
     }
 
     function parseErrorOf(text) {
@@ -220,7 +227,6 @@ TestCase {
     // events, log lines of the receiving handler and "connected" statuses they give. The client
     // sends nothing back for any of them.
     function test_incomingPacket_data() {
-        const secret = "eyJhbGciOiJSUzI1NiJ9.eyJjYWIiOjF9.c2lnbmF0dXJl";
         return [{
                 "tag": "close",
                 "frames": ["1"],
@@ -294,28 +300,27 @@ TestCase {
                 "frames": ["44{\"message\":\"refused\"}"],
                 "lines": ["D messageType: 4", "D Received data message: {\"message\":\"refused\"}"]
             }, {
+                "tag": "event as long as a log line shows",
+                "frames": ["42" + longEvent(loggedPayloadLength)],
+                "lines": ["D messageType: 4", "D Received data message: " + longEvent(loggedPayloadLength)],
+                "messages": [["long", "x".repeat(loggedPayloadLength - 11)]]
+            }, {
+                "tag": "event longer than a log line shows",
+                "frames": ["42" + longEvent(100000)],
+                "lines": ["D messageType: 4", "D Received data message: " + longEvent(100000).substring(0, loggedPayloadLength) + "... (100000 characters)"],
+                "messages": [["long", "x".repeat(100000 - 11)]]
+            }, {
                 "tag": "event with an acknowledgement number",
                 "frames": ["421[\"ack\",1]"],
-                "lines": ["D messageType: 4", "D Received data message: 1[\"ack\",1]", "E Received data message failed: " + parseErrorOf("1[\"ack\",1]")]
+                "lines": ["D messageType: 4", "D Received data message: ", "E Received data message failed: " + parseErrorOf("1[\"ack\",1]")]
             }, {
                 "tag": "event with a namespace",
                 "frames": ["42/admin,[\"x\",1]"],
-                "lines": ["D messageType: 4", "D Received data message: /admin,[\"x\",1]", "E Received data message failed: " + parseErrorOf("/admin,[\"x\",1]")]
+                "lines": ["D messageType: 4", "D Received data message: ", "E Received data message failed: " + parseErrorOf("/admin,[\"x\",1]")]
             }, {
                 "tag": "invalid JSON",
                 "frames": ["42[\"broken"],
-                "lines": ["D messageType: 4", "D Received data message: [\"broken", "E Received data message failed: " + parseErrorOf("[\"broken")]
-            }, {
-                "tag": "signed token",
-                "frames": ["42[\"signedToken\",\"" + secret + "\"]"],
-                "lines": ["D messageType: 4", "D Received data message: "],
-                "messages": [["signedToken", secret]],
-                "secret": secret
-            }, {
-                "tag": "broken signed token",
-                "frames": ["42[\"signedToken\",\"" + secret],
-                "lines": ["D messageType: 4", "D Received data message: ", "E Received data message failed: " + parseErrorOf("[\"signedToken\",\"" + secret)],
-                "secret": secret
+                "lines": ["D messageType: 4", "D Received data message: ", "E Received data message failed: " + parseErrorOf("[\"broken")]
             }, {
                 "tag": "message without a Socket.IO type",
                 "frames": ["4"],
@@ -390,8 +395,90 @@ TestCase {
         compare(client.statusTimes("connected").length - connectedBefore, data.connected || 0);
         compare(client.statuses[client.statuses.length - 1].status, "connected", "the link stays up");
         compare(receivedSinceMark(), [], "nothing sent back");
-        if (data.secret)
-            verify(!testSupport.logLines().some(line => line.indexOf(data.secret) >= 0), "the signed token stays out of the log");
+    }
+
+    // Each row: a frame with a signed token in one of the forms a director may write, whether the
+    // client delivers it (as a "signedToken" event with the data) and whether its payload parses.
+    // The token reaches no log line in any of them, parsed or not.
+    function test_signedTokenStaysOutOfTheLog_data() {
+        const token = "eyJhbGciOiJSUzI1NiJ9.eyJjYWIiOjF9.c2lnbmF0dXJl";
+        const quoted = "\"" + token + "\"";
+        return [{
+                "tag": "event",
+                "frame": "42[\"signedToken\"," + quoted + "]",
+                "data": token
+            }, {
+                "tag": "acknowledgement id",
+                "frame": "421[\"signedToken\"," + quoted + "]"
+            }, {
+                "tag": "namespace",
+                "frame": "42/cab,[\"signedToken\"," + quoted + "]"
+            }, {
+                "tag": "namespace and acknowledgement id",
+                "frame": "42/cab,17[\"signedToken\"," + quoted + "]"
+            }, {
+                "tag": "blanks around the JSON",
+                "frame": "42 [ \"signedToken\" , " + quoted + " ] ",
+                "data": token
+            }, {
+                "tag": "line ends and tabs in the JSON",
+                "frame": "42\r\n[\t\"signedToken\",\n" + quoted + "\r]",
+                "data": token
+            }, {
+                "tag": "escaped name",
+                "frame": "42[\"signed\\u0054oken\"," + quoted + "]",
+                "data": token
+            }, {
+                "tag": "name in an array",
+                "frame": "42[[\"signedToken\"]," + quoted + "]",
+                "data": token
+            }, {
+                "tag": "token in an object",
+                "frame": "42[\"signedToken\",{\"token\":" + quoted + "}]",
+                "data": {
+                    "token": token
+                }
+            }, {
+                "tag": "more elements",
+                "frame": "42[\"signedToken\"," + quoted + "," + quoted + "]",
+                "data": token
+            }, {
+                "tag": "acknowledgement packet",
+                "frame": "43[\"signedToken\"," + quoted + "]",
+                "data": token
+            }, {
+                "tag": "connect packet with an event",
+                "frame": "40[\"signedToken\"," + quoted + "]",
+                "data": token
+            }, {
+                "tag": "binary event",
+                "frame": "451-[\"signedToken\"," + quoted + "]"
+            }, {
+                "tag": "cut short",
+                "frame": "42[\"signedToken\",\"" + token
+            }, {
+                "tag": "no JSON at all",
+                "frame": "42signedToken=" + token
+            }].map(row => Object.assign(row, {
+                        "token": token
+                    }));
+    }
+
+    function test_signedTokenStaysOutOfTheLog(data) {
+        connectQuietLink();
+        testSupport.clearLog();
+        peers.peer("send", data.frame);
+        sync();
+        const lines = testSupport.logLines();
+        verify(lines.length > 0);
+        verify(!lines.some(line => line.indexOf(data.token) >= 0), "the token stays out of the log");
+        const dataLines = client.logMessages().filter(line => line.startsWith("D Received data message: "));
+        // The sync event's line ends the list.
+        compare(dataLines.slice(0, -1), ["D Received data message: "]);
+        const parsed = data.data !== undefined;
+        compare(client.logMessages().some(line => line.startsWith("E Received data message failed: ")), !parsed);
+        compare(client.messages.map(entry => [entry.type, entry.data]), parsed ? [["signedToken", data.data]] : []);
+        compare(client.lastStatus(), "connected", "the link stays up");
     }
 
     // With pongs withheld, a pong that the director sends by itself stops the ping time-out.
