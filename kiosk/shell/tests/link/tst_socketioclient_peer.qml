@@ -10,6 +10,8 @@ TestCase {
     readonly property string syncedText: "42[\"synced\", null]"
     // The most characters of a director payload that a log line of the client shows.
     readonly property int loggedPayloadLength: 8192
+    // The largest director message the client reads, in bytes.
+    readonly property int maxMessageSize: 1024 * 1024
     // How many texts the peer had received when the current step began.
     property int receivedMark: 0
 
@@ -63,6 +65,18 @@ TestCase {
         client.messages = client.messages.filter(entry => entry.type !== "sync");
         client.sendMessage("synced", null);
         peers.waitFor(() => peers.peerReceived().includes(syncedText), 5000, "synced");
+    }
+
+    // Each frame a text, or a raw frame {opcode, payload, fin}.
+    function sendFrames(frames) {
+        for (const frame of frames) {
+            if (typeof frame === "string")
+                peers.peer("send", frame);
+            else
+                peers.peer("sendRawFrame", frame.opcode, Qt.btoa(frame.payload), {
+                        "fin": frame.fin !== false
+                    });
+        }
     }
 
     function markReceived() {
@@ -379,14 +393,7 @@ TestCase {
         const connectedBefore = client.statusTimes("connected").length;
         markReceived();
         testSupport.clearLog();
-        for (const frame of data.frames) {
-            if (typeof frame === "string")
-                peers.peer("send", frame);
-            else
-                peers.peer("sendRawFrame", frame.opcode, Qt.btoa(frame.payload), {
-                        "fin": frame.fin !== false
-                    });
-        }
+        sendFrames(data.frames);
         sync();
         const lines = client.logEntries().filter(entry => entry.tag === "socket.onTextMessageReceived()").map(entry => entry.level + " " + entry.message);
         // The sync event's own two lines end the list.
@@ -479,6 +486,64 @@ TestCase {
         compare(client.logMessages().some(line => line.startsWith("E Received data message failed: ")), !parsed);
         compare(client.messages.map(entry => [entry.type, entry.data]), parsed ? [["signedToken", data.data]] : []);
         compare(client.lastStatus(), "connected", "the link stays up");
+    }
+
+    // A director message above 1 MiB, in one frame or in fragments, is refused before it is read:
+    // the link reports an error, closes with the code 1009 (message too big) and comes back as
+    // after any other loss.
+    function test_messageSizeCap_data() {
+        const fragment = "x".repeat(400 * 1024);
+        return [{
+                "tag": "a message of 1 MiB is read",
+                "frames": ["42" + longEvent(maxMessageSize - 2)],
+                "dataLength": maxMessageSize - 13
+            }, {
+                "tag": "one frame above 1 MiB",
+                "frames": ["42" + longEvent(maxMessageSize - 1)]
+            }, {
+                "tag": "fragments above 1 MiB together",
+                "frames": [{
+                        "opcode": 1,
+                        "payload": "42[\"long\",\"" + fragment,
+                        "fin": false
+                    }, {
+                        "opcode": 0,
+                        "payload": fragment,
+                        "fin": false
+                    }, {
+                        "opcode": 0,
+                        "payload": fragment + "\"]"
+                    }]
+            }];
+    }
+
+    function test_messageSizeCap(data) {
+        connectQuietLink();
+        testSupport.clearLog();
+        client.statuses = [];
+        sendFrames(data.frames);
+        if (data.dataLength !== undefined) {
+            sync();
+            compare(client.messages.length, 1);
+            compare(client.messages[0].data.length, data.dataLength);
+            compare(client.statuses, [], "the link stays up");
+            return;
+        }
+        tryVerify(() => client.lastStatus() === "closed", 5000);
+        compare(client.statusNames(), ["error", "closing", "closed"]);
+        const error = client.statuses[0].msg;
+        verify(error !== "", "an error text");
+        compare(client.logEntries().filter(entry => entry.level !== "D").map(entry => entry.level + " " + entry.message), ["E Socket error: " + error]);
+        tryVerify(() => peers.seen("peer.close").length === 1, 5000);
+        compare(peers.seen("peer.close")[0].code, 1009);
+        compare(client.messages, []);
+        tryVerify(() => peers.seen("peer.upgrade").length === 2, 10000, "the reconnect timer's new attempt");
+        verify(client.logged("Socket reconnect"));
+        tryVerify(() => client.logged("Socket opened"), 5000);
+        peers.peer("send", handshake(60000, 60000));
+        peers.peer("send", "40");
+        tryVerify(() => client.lastStatus() === "connected", 5000);
+        sync();
     }
 
     // With pongs withheld, a pong that the director sends by itself stops the ping time-out.
