@@ -99,7 +99,7 @@ TestCase {
         };
     }
 
-    // An event of loggedPayloadLength or more characters.
+    // The JSON text of an event "long" of exactly length characters (11 at least).
     function longEvent(length) {
         return "[\"long\",\"" + "x".repeat(length - 11) + "\"]";
     }
