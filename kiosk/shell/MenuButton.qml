@@ -1,4 +1,5 @@
 import QtQuick
+import "cabvisibility.js" as CabVisibility
 
 Rectangle {
     id: menuButton
@@ -8,8 +9,8 @@ Rectangle {
     property bool alwaysVisible: true
     property bool visibleInOperatedCab: true
     property bool visibleInNonOperatedCab: true
-    // The cab visibility rule; the menu counts the buttons it shows with it.
-    readonly property bool shownInCab: alwaysVisible || (root.gotOperatedCab && (root.isOperatedCab ? visibleInOperatedCab : visibleInNonOperatedCab))
+    // The menu counts the buttons it shows with it.
+    readonly property bool shownInCab: CabVisibility.isShown(menuButton, root)
 
     visible: shownInCab
     color: root.front

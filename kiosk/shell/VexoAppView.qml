@@ -3,6 +3,7 @@ import QtWebEngine
 import QtWebChannel
 import "log.js" as Log
 import "appprofile.js" as AppProfile
+import "cabvisibility.js" as CabVisibility
 
 // One hosted web application. Every view stays loaded; only the current application's view
 // lies inside the window, the others wait one pixel beyond its right edge.
@@ -38,7 +39,7 @@ Item {
     width: 1024
     height: 768
     enabled: false
-    visible: alwaysVisible || (root.gotOperatedCab && (root.isOperatedCab ? visibleInOperatedCab : visibleInNonOperatedCab))
+    visible: CabVisibility.isShown(appView, root)
 
     Component.onCompleted: {
         view.profile = AppProfile.forCachePath(cachePath);

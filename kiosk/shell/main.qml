@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Window
 import Application
 import "log.js" as Log
+import "cabvisibility.js" as CabVisibility
 
 Window {
     id: root
@@ -184,10 +185,7 @@ Window {
                 const app = applications[i];
                 if (!app.hasOwnProperty("inMenu"))
                     app.inMenu = true;
-                const cab = app.hasOwnProperty("visible") ? String(app.visible).toLowerCase() : undefined;
-                app.alwaysVisible = cab === undefined;
-                app.visibleInOperatedCab = cab === "operated_cab";
-                app.visibleInNonOperatedCab = cab === "non_operated_cab";
+                CabVisibility.deriveFields(app);
                 back.createApp(app, app.inMenu);
                 if (app.inMenu === true)
                     navbar.createMenuButton(app);
