@@ -14,6 +14,10 @@ MouseArea {
 
     ListModel {
         id: apps
+
+        // Entries come from the director as they are, like those of the shell's view lists: a
+        // field may differ in type between entries.
+        dynamicRoles: true
     }
 
     Rectangle {
