@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 
 // The application menu overlay. A release outside the buttons reaches this area itself.
@@ -47,7 +49,8 @@ MouseArea {
         anchors.centerIn: parent
         width: Math.min(maxWidth, 10 + (10 + buttonWidth) * shownButtons)
         height: Math.max(170, buttonFlow.implicitHeight + 20)
-        color: root.back
+        // The shell window's background colour, by its id: the menu works only inside the window.
+        color: root.back // qmllint disable unqualified
         radius: 8
 
         Flow {

@@ -1,6 +1,9 @@
 import QtQuick
 import "cabvisibility.js" as CabVisibility
 
+// Reads the shell window's colours and cab state (root) and switches its framework object's
+// application: a menu button works only inside the shell window.
+// qmllint disable unqualified
 Rectangle {
     id: menuButton
 

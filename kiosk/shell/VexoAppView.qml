@@ -39,7 +39,9 @@ Item {
     width: 1024
     height: 768
     enabled: false
-    visible: CabVisibility.isShown(appView, root)
+    // The shell window's cab state and colours come by its id root: a view works only inside the
+    // shell window (or a stand-in with the same names).
+    visible: CabVisibility.isShown(appView, root) // qmllint disable unqualified
 
     Component.onCompleted: {
         view.profile = AppProfile.forCachePath(cachePath);
@@ -155,7 +157,7 @@ Item {
         id: loadingScreen
 
         anchors.fill: parent
-        color: root.front
+        color: root.front // qmllint disable unqualified
         visible: !appView.loaded
         text: "Viewer aan het initializeren ..."
         subText: ""

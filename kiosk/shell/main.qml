@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Window
 import Application
@@ -7,8 +9,9 @@ import "cabvisibility.js" as CabVisibility
 Window {
     id: root
 
-    property var settings: appSettings ?? ({})
-    property string address: ipAddress
+    // Context properties that the host sets before it loads this window.
+    property var settings: appSettings ?? ({}) // qmllint disable unqualified
+    property string address: ipAddress // qmllint disable unqualified
     property bool nightMode: false
     property color primaryNight: "#020b17"
     property color secondaryNight: "#555555"
