@@ -4,12 +4,14 @@
 #include <QProcess>
 #include <QString>
 #include <QStringList>
+#include <QtQml/qqmlregistration.h>
 
 // Runs one external command for the shell documents, which know it as AppLaunch: the command
 // named by appName, started by name without a shell, with its standard output as the result.
 class Application : public QObject
 {
     Q_OBJECT
+    QML_NAMED_ELEMENT(AppLaunch)
     Q_PROPERTY(QString appName READ appName WRITE setAppName)
 
 public:
