@@ -1,5 +1,4 @@
 pragma ComponentBehavior: Bound
-
 import QtQuick
 
 // The application menu overlay. A release outside the buttons reaches this area itself.
