@@ -46,7 +46,7 @@ function change(world) {
             empty: '',
             blank: ' \n\t ',
             garbage: `x${good}`,
-        }[kind];
+        } [kind];
         world.state = kind === 'missing' ? null : text;
         return kind === 'missing' ? 'state-remove' : `state ${text.replace(/\n/g, '\\n').replace(/\t/g, '\\t')}`;
     }
