@@ -13,9 +13,8 @@ Item {
     // The device's IP address, passed as device-ip.
     property string address: ""
     property bool connected: false
-    // The most characters of a director payload that one log line shows.
-    readonly property int loggedPayloadLength: 8192
 
+    // The most characters of a director payload that one log line shows.
     signal statusChanged(string status, string msg)
     signal messageReceived(string type, var data)
 
@@ -55,14 +54,12 @@ Item {
 
     // What a log line shows of a director payload: nothing of a "signedToken" event (named as the
     // owner receives the name) nor of a payload that does not parse, which may be one in a form
-    // not read here (with an acknowledgement id or a namespace); at most loggedPayloadLength
-    // characters of anything else.
+    // not read here (with an acknowledgement id or a namespace); anything else as it came (the log
+    // bounds its length).
     function loggedPayload(payload, parsed, value) {
         if (!parsed || (Array.isArray(value) && String(value[0]) === "signedToken"))
             return "";
-        if (payload.length <= loggedPayloadLength)
-            return payload;
-        return payload.substring(0, loggedPayloadLength) + "... (" + payload.length + " characters)";
+        return payload;
     }
 
     function receiveSocketIOPacket(message) {

@@ -58,6 +58,32 @@ TestCase {
         verify(Math.abs(Date.now() - written) < 60000, "time stamp " + match[1] + " is now, in UTC");
     }
 
+    // A line shows at most MAX_MESSAGE_LENGTH characters of its message, and how long it was.
+    function test_long_message_data() {
+        const full = "a".repeat(Log.MAX_MESSAGE_LENGTH);
+        return [{
+                "tag": "as long as a line shows",
+                "message": full,
+                "shown": full
+            }, {
+                "tag": "one character more",
+                "message": full + "b",
+                "shown": full + "... (" + (Log.MAX_MESSAGE_LENGTH + 1) + " characters)"
+            }, {
+                "tag": "a megabyte that is not text",
+                "message": ["x".repeat(1024 * 1024)],
+                "shown": "x".repeat(Log.MAX_MESSAGE_LENGTH) + "... (" + 1024 * 1024 + " characters)"
+            }];
+    }
+
+    function test_long_message(data) {
+        testSupport.clearLog();
+        Log.write(Log.DEBUG, tag, data.message);
+        const lines = writtenLines();
+        compare(lines.length, 1);
+        compare(lines[0].substring(lines[0].indexOf(" - * - D - ") + " - * - D - ".length), data.shown);
+    }
+
     function test_time_stamp() {
         verify(/^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z$/.test(Log.getCurrentDateTimeString()));
     }

@@ -1,5 +1,6 @@
 import QtQuick
 import QtTest
+import "qrc:/log.js" as Log
 
 // The director link client against the scripted peer: the handshake, every kind of incoming
 // packet, the outgoing texts, a silent link, refused and stalled upgrades.
@@ -8,8 +9,9 @@ TestCase {
 
     property RecordedClient client: null
     readonly property string syncedText: "42[\"synced\", null]"
-    // The most characters of a director payload that a log line of the client shows.
-    readonly property int loggedPayloadLength: 8192
+    // The most characters of a director payload that the client's log line shows, after its
+    // "Received data message: ".
+    readonly property int loggedPayloadLength: Log.MAX_MESSAGE_LENGTH - "Received data message: ".length
     // The largest director message the client reads, in bytes.
     readonly property int maxMessageSize: 1024 * 1024
     // How many texts the peer had received when the current step began.
@@ -321,7 +323,7 @@ TestCase {
             }, {
                 "tag": "event longer than a log line shows",
                 "frames": ["42" + longEvent(100000)],
-                "lines": ["D messageType: 4", "D Received data message: " + longEvent(100000).substring(0, loggedPayloadLength) + "... (100000 characters)"],
+                "lines": ["D messageType: 4", "D Received data message: " + longEvent(100000).substring(0, loggedPayloadLength) + "... (" + ("Received data message: ".length + 100000) + " characters)"],
                 "messages": [["long", "x".repeat(100000 - 11)]]
             }, {
                 "tag": "event with an acknowledgement number",
