@@ -1,12 +1,10 @@
 // Runs one QML test file (-input <file>) with what the kiosk gives its documents: the web engine
 // initialised before the application object, AppLaunch, the resource bundle under "qrc:/" and
-// the three context properties, taken here from the environment:
-//   KIOSK_TEST_IP_ADDRESS   ipAddress (empty when unset)
-//   KIOSK_TEST_SETTINGS     path of a settings file for appSettings (undefined when unset)
-//   KIOSK_TEST_APP_PATH     appPath
+// the three context properties: ipAddress from KIOSK_TEST_IP_ADDRESS (empty when unset),
+// appSettings undefined and appPath empty (the tests give their documents settings of their own),
 // and testSupport for the tests themselves.
 #include "application.h"
-#include "jsonfile.h"
+#include "hostedtls.h"
 #include "testsupport.h"
 
 #include <QQmlContext>
@@ -24,20 +22,9 @@ public slots:
         QQmlContext *context = engine->rootContext();
         context->setContextProperty(QStringLiteral("ipAddress"),
                                     qEnvironmentVariable("KIOSK_TEST_IP_ADDRESS"));
-        context->setContextProperty(QStringLiteral("appSettings"), testSettings());
-        context->setContextProperty(QStringLiteral("appPath"),
-                                    QUrl(qEnvironmentVariable("KIOSK_TEST_APP_PATH")));
+        context->setContextProperty(QStringLiteral("appSettings"), QVariant());
+        context->setContextProperty(QStringLiteral("appPath"), QUrl());
         context->setContextProperty(QStringLiteral("testSupport"), new TestSupport(engine));
-    }
-
-private:
-    static QVariant testSettings()
-    {
-        if (!qEnvironmentVariableIsSet("KIOSK_TEST_SETTINGS"))
-            return {};
-        JsonFile file;
-        file.setName(qEnvironmentVariable("KIOSK_TEST_SETTINGS"));
-        return file.readDocument().toVariant();
     }
 };
 
@@ -45,6 +32,7 @@ int main(int argc, char *argv[])
 {
     QtWebEngineQuick::initialize();
     registerAppLaunch();
+    registerHostedTls();
     Setup setup;
     return quick_test_main_with_setup(argc, argv, "kiosk_quick_tests", nullptr, &setup);
 }
