@@ -1,4 +1,5 @@
 #include "application.h"
+#include "boundedwebsocket.h"
 #include "hostedtls.h"
 #include "hostlog.h"
 #include "jsonfile.h"
@@ -28,6 +29,7 @@ int main(int argc, char *argv[])
 
     const QString cacheDirectory = createCacheDirectory(hostSettings.cachePath);
     registerAppLaunch();
+    registerBoundedWebSocket();
     registerHostedTls();
     installDefaultTlsConfiguration(hostSettings);
 

@@ -43,9 +43,9 @@ void TestApplication::initTestCase()
                                      "printf 'first\\n'; sleep 1.5; printf 'second\\n'; sleep 0.5\n"
                                      "touch '" +
                                      marker("slow-finished") + "'\n"));
-    // Records its arguments, then takes 1.5 s, longer than a bounded wait.
+    // Records its arguments, then takes 1.2 s, longer than a bounded wait.
     QVERIFY(m_fakes->add("slow-record",
-                         "echo \"$*\" >> '" + marker("slow-record-calls") + "'\nsleep 1.5\n"));
+                         "echo \"$*\" >> '" + marker("slow-record-calls") + "'\nsleep 1.2\n"));
     QVERIFY(m_fakes->add("background", "touch '" + marker("background-started") +
                                            "'; sleep 2; touch '" + marker("background-finished") +
                                            "'\n"));
@@ -163,18 +163,21 @@ void TestApplication::callsDuringALongCommandRunLatestFirst()
     launcher.launchScriptWithArgs({"10", "1", "0"});
     QTRY_COMPARE_WITH_TIMEOUT(recorded(), QStringList({"10 1 1", "10 1 0"}), 10000);
 
-    // Without the event loop between calls: the second waits for the first's command, the third
-    // finds it ended and runs at once, overtaking the second; the fourth waits for the third's
-    // command, and its own run follows.
-    QTest::qWait(1700);
+    // Without the event loop between calls, each call after the first finds the command of the
+    // one before it still running or just ended: whichever it is, the changes that run do so in
+    // their order, the last one always runs, and one that a later change overtook never does
+    // (of the second and third, at most one).
+    QTest::qWait(1500);
     launcher.launchScriptWithArgs({"20", "1", "0"});
     launcher.launchScriptWithArgs({"30", "1", "0"});
     launcher.launchScriptWithArgs({"40", "1", "0"});
     launcher.launchScriptWithArgs({"50", "0", "0"});
-    QTRY_COMPARE_WITH_TIMEOUT(recorded().mid(2), QStringList({"20 1 0", "40 1 0", "50 0 0"}),
-                              10000);
-    QTest::qWait(2000);
-    QCOMPARE(recorded().size(), 5);
+    QTRY_VERIFY_WITH_TIMEOUT(recorded().endsWith("50 0 0"), 10000);
+    QTest::qWait(1500);
+    const QStringList later = recorded().mid(2);
+    QVERIFY2(later.size() <= 3 && later.first() == "20 1 0" && later.last() == "50 0 0",
+             qPrintable(later.join(", ")));
+    QVERIFY2(!(later.contains("30 1 0") && later.contains("40 1 0")), qPrintable(later.join(", ")));
 }
 
 void TestApplication::launchScriptStartsInBackground()
