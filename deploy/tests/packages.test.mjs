@@ -82,7 +82,8 @@ test('vexo-kiosk: the kiosk, the three commands, its unit, user, settings and su
         '/usr/share/doc/vexo-kiosk/FontAwesome-LICENSE.txt': '-rw-r--r--',
         '/usr/share/doc/vexo-kiosk/OznaSans-LICENSE.txt': '-rw-r--r--',
     });
-    const depends = field('vexo-kiosk', 'Depends').split(', ').map((d) => d.replace(/ \(.*\)$/, ''));
+    // Debian 13 renamed libraries built with a 64-bit time_t: libqt6core6t64.
+    const depends = field('vexo-kiosk', 'Depends').split(', ').map((d) => d.replace(/ \(.*\)$/, '').replace(/t64$/, ''));
     for (const needed of [
         // linked
         'libc6', 'libqt6core6', 'libqt6gui6', 'libqt6network6', 'libqt6qml6', 'libqt6webenginequick6',

@@ -197,10 +197,13 @@ ShellTestCase {
         compare(menuButtons().map(button => button.app), ["qor", "tolva", "dora"]);
         compare(allViews().map(view => [view.name, view.x]), [["qor", 0], ["tolva", 1025], ["dora", 1025], ["alarm", 1025]]);
 
-        // Behind-menu views, the MENU button, in-front views, from bottom to top.
+        // Behind-menu views, the MENU button, in-front views, from bottom to top. The list of
+        // children is copied to an array first: Qt 6.8's list object is not searched by
+        // Array.prototype.indexOf.call (it finds nothing), Qt 6.4's has no indexOf of its own.
         const back = part("menuOpenButton").parent;
         const button = part("menuOpenButton");
-        const stacking = [button].concat(allViews()).map(item => Array.prototype.indexOf.call(back.children, item));
+        const children = Array.from(back.children);
+        const stacking = [button].concat(allViews()).map(item => children.indexOf(item));
         verify(stacking.slice(1, 4).every(index => index < stacking[0]) && stacking[4] > stacking[0], JSON.stringify(stacking));
         const onTop = () => back.childAt(button.x + 50, button.y + 20);
         compare(onTop(), button);
