@@ -11,7 +11,7 @@ import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { chromium } from 'playwright-core';
-import { plotLane } from './console-plot.mjs';
+import { listenToSamples, plotLane } from './console-reading.mjs';
 import { startDemoDirector } from './demo-director-run.mjs';
 import { FakeKiosk } from './fake-kiosk.mjs';
 
@@ -151,8 +151,8 @@ test('the plot gains points and follows the light slider, the state file and the
     await page.focus('#light');
     await page.keyboard.press('End');
     await page.waitForFunction(() => document.querySelector('#plot [data-series="light"] .value').textContent === '2500');
-    const moved = await plotLane(page, 'light');
-    assert.ok(moved.points.at(-1)[1] < later.points.at(-1)[1], 'the line went up');
+    const { points } = await plotLane(page, 'light');
+    assert.ok(points.at(-1)[1] < points[0][1], `the line went up: ${points[0]} to ${points.at(-1)}`);
 
     writeFileSync(demo.files.state, '40 0 1\n');
     writeFileSync(demo.files.backlight, '1234\n');
@@ -170,13 +170,10 @@ test('nothing is sampled or taken while no console page is open', async () => {
     assert.equal(screenRuns().length, runs, 'no screenshot without a page');
 
     // A new page's stream starts with the last minute: nothing was sampled since the old one left.
-    const response = await fetch(`${demo.CONSOLE_URL}api/samples`);
-    const reader = response.body.getReader();
-    let text = '';
-    while (!text.includes('\n\n'))
-        text += new TextDecoder().decode((await reader.read()).value);
-    await reader.cancel();
-    const history = JSON.parse(/^data: (.*)$/m.exec(text)[1]);
+    const stream = await listenToSamples(demo.CONSOLE_URL);
+    await stream.first;
+    stream.close();
+    const history = stream.samples;
     assert.ok(history.length > 5, 'the samples taken while the page was open stay');
     assert.ok(history.at(-1).time < closedAt, 'and none came after it closed');
 });

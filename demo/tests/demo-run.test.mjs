@@ -1,16 +1,20 @@
 // `make demo`'s own script, run headless for a bounded time against this build: the console
 // answers, the kiosk shows a demo application connected through the page bridge, a screenshot
 // is taken, a slider moved in the application reaches the backlight value that luxreg writes,
-// and after Ctrl-C (SIGINT) nothing that the script started is left.
+// the console in a browser shows the kiosk's screen change after its "Operated cab: true" and
+// plots luxreg's ramp after its light slider moves, and after Ctrl-C (SIGINT) nothing that the
+// script started is left.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { spawn } from 'node:child_process';
+import { execFileSync, spawn } from 'node:child_process';
 import { createServer } from 'node:net';
 import { mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { chromium } from 'playwright-core';
 import WebSocket from 'ws';
+import { listenToSamples, plotLane } from './console-reading.mjs';
 
 const RUN = join(dirname(fileURLToPath(import.meta.url)), '..', 'run');
 const BUILD_DIR = process.env.DEMO_BUILD_DIR;
@@ -105,6 +109,27 @@ class DevToolsPage {
     }
 }
 
+// In the console's page: how many pixels of the kiosk's picture have qor's and tolva's accent
+// colours.
+function screenColours() {
+    const image = document.getElementById('screen');
+    const canvas = document.createElement('canvas');
+    canvas.width = image.naturalWidth;
+    canvas.height = image.naturalHeight;
+    const context = canvas.getContext('2d');
+    context.drawImage(image, 0, 0);
+    const { data } = context.getImageData(0, 0, canvas.width, canvas.height);
+    const near = (i, [r, g, b]) => Math.abs(data[i] - r) < 24 && Math.abs(data[i + 1] - g) < 24 && Math.abs(data[i + 2] - b) < 24;
+    const counts = { qor: 0, tolva: 0 };
+    for (let i = 0; i < data.length; i += 4) {
+        if (near(i, [0x1f, 0x6f, 0xd1]))
+            counts.qor += 1;
+        else if (near(i, [0xc4, 0x5a, 0x10]))
+            counts.tolva += 1;
+    }
+    return counts;
+}
+
 test('the demo runs headless, a slider move reaches the backlight, and Ctrl-C stops all of it', { timeout: 240000 }, async (t) => {
     const folder = mkdtempSync(join(tmpdir(), 'demo-run-'));
     const devToolsPort = await freePort();
@@ -123,9 +148,13 @@ test('the demo runs headless, a slider move reaches the backlight, and Ctrl-C st
     child.stderr.on('data', (data) => (output += data));
     const exited = new Promise((resolve) => child.on('exit', (status, signal) => resolve({ status, signal })));
     let page;
+    let browser;
+    let samples;
     // Also after a failure: the demo's own stop first, then whatever it left.
     t.after(async () => {
         page?.close();
+        samples?.close();
+        await browser?.close();
         if (child.exitCode === null && child.signalCode === null) {
             child.kill('SIGINT');
             await Promise.race([exited, sleep(30000)]);
@@ -171,6 +200,34 @@ test('the demo runs headless, a slider move reaches the backlight, and Ctrl-C st
         return now.screenState === `${brightness} 1 1\n` && Math.abs(Number(now.backlight) - expected) <= 1 ? now : undefined;
     }, 20000);
     assert.ok(final, `state ${final.screenState}, backlight ${final.backlight}`);
+
+    // The console in a browser: the kiosk's screen, qor's blue, then tolva's orange once the
+    // console's "Operated cab: true" has brought it on screen.
+    const executablePath = execFileSync('sh', ['-c', 'command -v chromium'], { encoding: 'utf8' }).trim();
+    browser = await chromium.launch({ executablePath, args: process.getuid() === 0 ? ['--no-sandbox'] : [] });
+    const consolePage = await browser.newPage({ viewport: { width: 1400, height: 1000 } });
+    await consolePage.goto(consoleUrl);
+    await consolePage.waitForFunction(() => document.getElementById('screen').naturalWidth === 1024, null, { timeout: 20000 });
+    const colours = () => consolePage.evaluate(screenColours);
+    const before = await colours();
+    assert.ok(before.qor > 2000 && before.tolva < 100, `qor on screen: ${JSON.stringify(before)}`);
+    await consolePage.click('#operated-true');
+    await eventually('tolva on the console\'s picture', async () => ((await colours()).tolva > 2000 ? true : undefined), 20000);
+
+    // The light slider to its end (2500, above the sensor's span of 2000): the backlight ramps
+    // to raw = 4990 × (brightness × 1.0) + 10 at 0.002 a cycle, and the plot follows.
+    samples = await listenToSamples(consoleUrl);
+    await consolePage.focus('#light');
+    await consolePage.keyboard.press('End');
+    const target = Math.trunc(4990 * (brightness * 0.01) + 10);
+    await eventually('the backlight at the new level', () =>
+        (samples.samples.some((sample) => sample.light === 2500 && Math.abs(sample.backlight - target) <= 1) ? true : undefined), 20000);
+    const ramp = samples.samples.filter((sample) => sample.light === 2500).map((sample) => sample.backlight);
+    assert.ok(ramp.some((value) => value > expected + 5 && value < target - 5), `a step between ${expected} and ${target}: ${ramp}`);
+    await consolePage.waitForFunction((value) =>
+        Math.abs(Number(document.querySelector('#plot [data-series="backlight"] .value').textContent) - value) <= 1, target, { timeout: 5000 });
+    const { points } = await plotLane(consolePage, 'backlight');
+    assert.ok(points.at(-1)[1] < points[0][1], `the backlight line went up: ${points[0]} to ${points.at(-1)}`);
 
     child.kill('SIGINT');
     assert.deepEqual(await exited, { status: 130, signal: null });

@@ -94,8 +94,11 @@
                 const current = values[values.length - 1];
                 lane.value.textContent = current === null || current === undefined ? "–" : lane.text(current);
                 if (lane.kind === "line") {
+                    // A scale of its own, or the smallest round one above every value seen so far:
+                    // it grows when it must and never shrinks back, so that lines keep their height.
                     const largest = Math.max(0, ...values.filter((v) => v !== null));
-                    const scale = lane.scale || Math.max(this.minimumScales[lane.series] || 1, roundScale(largest));
+                    const scale = lane.scale || Math.max(this.minimumScales[lane.series] || 1, lane.grownScale || 1, roundScale(largest));
+                    lane.grownScale = scale;
                     lane.scaleText.textContent = "0 to " + scale;
                     const y = (value) => lane.top + lane.height * (1 - Math.min(value, scale) / scale);
                     lane.path.setAttribute("d", this.line(values, x, y));
