@@ -34,8 +34,12 @@ const { serveStatic } = require('./static-files');
 const PAGE_DIR = path.join(__dirname, 'page');
 const SENDABLE = ['applications', 'operatedCab', 'movementNumber', 'rollingStockUnitNumber'];
 const LOG_LENGTH = 200;
+// Data longer than this as JSON is kept in the log as the start of its text only.
+const LOG_DATA_LENGTH = 2000;
 const WATCH_INTERVAL_MS = 250;
 const BODY_LIMIT = 1 << 20;
+// Deeper data is refused: sending and showing it recurses once per level.
+const BODY_DEPTH = 32;
 
 const usage = 'usage: node demo/director/demo-director.js --apps DIR --light-file FILE --state-file FILE '
   + '--backlight-file FILE [--addresses-file FILE] [--log FILE] '
@@ -56,13 +60,37 @@ function listen(server) {
   });
 }
 
+function nestingDepth(value) {
+  let deepest = 0;
+  const pending = [[value, 0]];
+  while (pending.length > 0) {
+    const [item, depth] = pending.pop();
+    deepest = Math.max(deepest, depth);
+    if (item !== null && typeof item === 'object')
+      for (const member of Object.values(item)) pending.push([member, depth + 1]);
+  }
+  return deepest;
+}
+
+// What the log keeps of a message's data: the data itself, or the start of its JSON text.
+function logData(data) {
+  let text;
+  try {
+    text = JSON.stringify(data);
+  } catch (error) {
+    return `(not shown: ${error.message})`;
+  }
+  return text !== undefined && text.length > LOG_DATA_LENGTH
+    ? `${text.slice(0, LOG_DATA_LENGTH)}… (${text.length} characters)` : data;
+}
+
 function sendJson(res, status, body, headers = {}) {
   res.writeHead(status, { 'Content-Type': 'application/json', 'Cache-Control': 'no-store', ...headers });
   res.end(JSON.stringify(body));
 }
 
-// A JSON object of at most BODY_LIMIT bytes. Beyond the limit nothing more is read: the
-// request fails with 413 and its connection is closed.
+// A JSON object of at most BODY_LIMIT bytes and BODY_DEPTH levels. Beyond the size limit
+// nothing more is read: the request fails with 413 and its connection is closed.
 function readJsonBody(req) {
   return new Promise((resolve, reject) => {
     const tooLarge = new RequestError(413, 'request too large');
@@ -93,6 +121,8 @@ function readJsonBody(req) {
       }
       if (body === null || typeof body !== 'object' || Array.isArray(body))
         reject(new RequestError(400, 'not a JSON object'));
+      else if (nestingDepth(body) > BODY_DEPTH)
+        reject(new RequestError(400, 'nested too deeply'));
       else
         resolve(body);
     });
@@ -164,7 +194,7 @@ class DemoDirector {
   }
 
   record(direction, name, data) {
-    this.log.unshift({ time: new Date().toISOString(), direction, name, data });
+    this.log.unshift({ time: new Date().toISOString(), direction, name, data: logData(data) });
     this.log.length = Math.min(this.log.length, LOG_LENGTH);
   }
 
@@ -189,8 +219,15 @@ class DemoDirector {
     this.record('from kiosk', name, data);
     this.screenshots?.take(name);
     if (name !== 'signToken') return;
-    const signature = crypto.createHmac('sha256', this.signingKey).update(String(data)).digest('hex');
-    this.send('signedToken', `${data}.${signature}`);
+    let token;
+    try {
+      token = String(data);
+    } catch (error) {
+      this.logLine('token not signed', { error: error.message });
+      return;
+    }
+    const signature = crypto.createHmac('sha256', this.signingKey).update(token).digest('hex');
+    this.send('signedToken', `${token}.${signature}`);
   }
 
   setLight(level) {
