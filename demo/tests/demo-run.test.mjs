@@ -130,31 +130,16 @@ function screenColours() {
     return counts;
 }
 
-test('the demo runs headless, a slider move reaches the backlight, and Ctrl-C stops all of it', { timeout: 240000 }, async (t) => {
+// Starts demo/run with this environment in a folder of its own, and stops it after the test,
+// also after a failure: Ctrl-C first, then whatever it left.
+function startDemo(t, env) {
     const folder = mkdtempSync(join(tmpdir(), 'demo-run-'));
-    const devToolsPort = await freePort();
-    const child = spawn(RUN, [BUILD_DIR], {
-        env: {
-            ...process.env,
-            DISPLAY: '',
-            WAYLAND_DISPLAY: '',
-            TMPDIR: folder,
-            QTWEBENGINE_REMOTE_DEBUGGING: `127.0.0.1:${devToolsPort}`,
-        },
-        stdio: ['ignore', 'pipe', 'pipe'],
-    });
+    const child = spawn(RUN, [BUILD_DIR], { env: { ...process.env, TMPDIR: folder, ...env }, stdio: ['ignore', 'pipe', 'pipe'] });
     let output = '';
     child.stdout.on('data', (data) => (output += data));
     child.stderr.on('data', (data) => (output += data));
     const exited = new Promise((resolve) => child.on('exit', (status, signal) => resolve({ status, signal })));
-    let page;
-    let browser;
-    let samples;
-    // Also after a failure: the demo's own stop first, then whatever it left.
     t.after(async () => {
-        page?.close();
-        samples?.close();
-        await browser?.close();
         if (child.exitCode === null && child.signalCode === null) {
             child.kill('SIGINT');
             await Promise.race([exited, sleep(30000)]);
@@ -163,8 +148,33 @@ test('the demo runs headless, a slider move reaches the backlight, and Ctrl-C st
             process.kill(Number(pid), 'SIGKILL');
         rmSync(folder, { recursive: true, force: true });
     });
+    return {
+        folder,
+        exited,
+        line: (pattern) => eventually(`the demo printing ${pattern}`, () => pattern.exec(output)?.[1]),
+        // Ctrl-C: the demo's status once everything it started has ended.
+        interrupt() {
+            child.kill('SIGINT');
+            return exited;
+        },
+    };
+}
 
-    const line = (pattern) => eventually(`the demo printing ${pattern}`, () => pattern.exec(output)?.[1]);
+const chromiumPath = () => execFileSync('sh', ['-c', 'command -v chromium'], { encoding: 'utf8' }).trim();
+
+test('the demo runs headless, a slider move reaches the backlight, and Ctrl-C stops all of it', { timeout: 240000 }, async (t) => {
+    const devToolsPort = await freePort();
+    const demo = startDemo(t, { DISPLAY: '', WAYLAND_DISPLAY: '', QTWEBENGINE_REMOTE_DEBUGGING: `127.0.0.1:${devToolsPort}` });
+    let page;
+    let browser;
+    let samples;
+    t.after(async () => {
+        page?.close();
+        samples?.close();
+        await browser?.close();
+    });
+
+    const { line } = demo;
     const consoleUrl = await line(/Director console: (\S+)/);
     const appsUrl = await line(/Demo applications: (\S+)qor\//);
     const screenshots = await line(/screenshots of each stage in: (\S+)/);
@@ -203,8 +213,7 @@ test('the demo runs headless, a slider move reaches the backlight, and Ctrl-C st
 
     // The console in a browser: the kiosk's screen, qor's blue, then tolva's orange once the
     // console's "Operated cab: true" has brought it on screen.
-    const executablePath = execFileSync('sh', ['-c', 'command -v chromium'], { encoding: 'utf8' }).trim();
-    browser = await chromium.launch({ executablePath, args: process.getuid() === 0 ? ['--no-sandbox'] : [] });
+    browser = await chromium.launch({ executablePath: chromiumPath(), args: process.getuid() === 0 ? ['--no-sandbox'] : [] });
     const consolePage = await browser.newPage({ viewport: { width: 1400, height: 1000 } });
     await consolePage.goto(consoleUrl);
     await consolePage.waitForFunction(() => document.getElementById('screen').naturalWidth === 1024, null, { timeout: 20000 });
@@ -229,9 +238,41 @@ test('the demo runs headless, a slider move reaches the backlight, and Ctrl-C st
     const { points } = await plotLane(consolePage, 'backlight');
     assert.ok(points.at(-1)[1] < points[0][1], `the backlight line went up: ${points[0]} to ${points.at(-1)}`);
 
-    child.kill('SIGINT');
-    assert.deepEqual(await exited, { status: 130, signal: null });
-    assert.deepEqual(demoProcesses(folder), [], 'no process of the demo is left');
+    assert.deepEqual(await demo.interrupt(), { status: 130, signal: null });
+    assert.deepEqual(demoProcesses(demo.folder), [], 'no process of the demo is left');
     await assert.rejects(fetch(consoleUrl), 'the console is closed');
     assert.ok(readdirSync(screenshots).length > 0, 'the screenshots stay');
+});
+
+// An X server larger than the kiosk's window, standing in for a person's display.
+async function startDisplay(t) {
+    const xvfb = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1280x1024x24', '-nolisten', 'tcp'],
+        { stdio: ['ignore', 'ignore', 'ignore', 'pipe'] });
+    t.after(() => xvfb.kill());
+    let number = '';
+    for await (const data of xvfb.stdio[3]) {
+        number += data;
+        if (number.includes('\n'))
+            break;
+    }
+    return `:${number.trim()}`;
+}
+
+// Width and height from a PNG image's header.
+function pngSize(png) {
+    assert.deepEqual([...png.subarray(0, 8)], [0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a], 'a PNG image');
+    return [png.readUInt32BE(16), png.readUInt32BE(20)];
+}
+
+test('on a person\'s X display the kiosk has a window of its own, and the console shows just that window', { timeout: 120000 }, async (t) => {
+    const display = await startDisplay(t);
+    const demo = startDemo(t, { DISPLAY: display, WAYLAND_DISPLAY: '' });
+    assert.equal(await demo.line(/Kiosk in its own window on (\S+)/), display);
+    const consoleUrl = await demo.line(/Director console: (\S+)/);
+    const picture = await eventually('a picture of the kiosk\'s window', async () => {
+        const response = await fetch(`${consoleUrl}api/screen`);
+        return response.status === 200 ? Buffer.from(await response.arrayBuffer()) : undefined;
+    });
+    assert.deepEqual(pngSize(picture), [1024, 768], 'the window, not the whole 1280 by 1024 display');
+    assert.deepEqual(await demo.interrupt(), { status: 130, signal: null });
 });
