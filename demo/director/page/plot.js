@@ -8,18 +8,18 @@
     const SVG = "http://www.w3.org/2000/svg";
     const SPAN_MS = 60000;
     const GAP_MS = 1000;
-    const WIDTH = 640;
+    const WIDTH = 480;
     const LEFT = 8;
-    const PLOT_WIDTH = 560;
+    const PLOT_WIDTH = 400;
     const TICK_SECONDS = [60, 45, 30, 15, 0];
 
     // kind "line": a number from 0 to its scale; kind "band": a flag, shaded while true.
     const LANES = [
-        { series: "light", label: "Light level at the sensor", kind: "line", height: 64, text: (v) => String(v) },
-        { series: "brightness", label: "Brightness (state file)", kind: "line", height: 64, scale: 100, text: (v) => v + " %" },
+        { series: "light", label: "Light level at the sensor", kind: "line", height: 52, text: (v) => String(v) },
+        { series: "brightness", label: "Brightness (state file)", kind: "line", height: 52, scale: 100, text: (v) => v + " %" },
         { series: "automatic", label: "Automatic (state file)", kind: "band", height: 16, text: (v) => (v ? "on" : "off") },
         { series: "screenOn", label: "Screen on (state file)", kind: "band", height: 16, text: (v) => (v ? "on" : "off") },
-        { series: "backlight", label: "Backlight value written by luxreg", kind: "line", height: 64, text: (v) => String(v) },
+        { series: "backlight", label: "Backlight value written by luxreg", kind: "line", height: 52, text: (v) => String(v) },
     ];
     const LABEL_HEIGHT = 16;
     const LANE_GAP = 8;
