@@ -72,7 +72,7 @@ function nestingDepth(value) {
   return deepest;
 }
 
-// What the log keeps of a message's data: the data itself, or the start of its JSON text.
+// What the log keeps of a message's name or data: the value itself, or the start of its JSON text.
 function logData(data) {
   let text;
   try {
@@ -194,7 +194,7 @@ class DemoDirector {
   }
 
   record(direction, name, data) {
-    this.log.unshift({ time: new Date().toISOString(), direction, name, data: logData(data) });
+    this.log.unshift({ time: new Date().toISOString(), direction, name: logData(name), data: logData(data) });
     this.log.length = Math.min(this.log.length, LOG_LENGTH);
   }
 

@@ -173,14 +173,16 @@ test('event streams are bounded: the seventeenth page at once gets 503', async (
     again.abort();
 });
 
-test('a kiosk\'s message nested without end is logged without its data, and tokens are still signed', async () => {
+test('a kiosk\'s message nested without end or with a huge name is logged in short, and tokens are still signed', async () => {
     const kiosk = await FakeKiosk.connect(demo.DIRECTOR_URL);
     try {
         kiosk.ws.send(`42["signToken",${deep(200000)}]`);
+        kiosk.ws.send(`42["${'n'.repeat(100000)}","x"]`);
         kiosk.send('signToken', 'qor-after');
         assert.match(await kiosk.next('signedToken'), /^qor-after\.[0-9a-f]{64}$/);
         const { log } = await (await fetch(`${demo.CONSOLE_URL}api/state`)).json();
-        assert.ok(log.some((entry) => entry.name === 'signToken' && /^\(not shown: /.test(entry.data)), JSON.stringify(log.slice(0, 4)));
+        assert.ok(log.some((entry) => entry.name === 'signToken' && /^\(not shown: /.test(entry.data)), JSON.stringify(log.slice(0, 4)).slice(0, 1000));
+        assert.ok(log.some((entry) => /^"n{1999}… \(100002 characters\)$/.test(entry.name)), 'a long name is kept as its start');
     } finally {
         kiosk.close();
     }
