@@ -253,9 +253,10 @@ test('a bounded fuzz of both servers: every request answered, none with 500, all
         while (queue.length > 0) {
             const one = queue.pop();
             const answer = await exchange(one.server, one.bytes);
-            // A body beyond the limit may be cut off before the 413 is read.
-            const refusedLarge = Buffer.byteLength(one.text) > BODY_LIMIT && answer.reset;
-            if ((answer.status === null && !refusedLarge) || answer.status >= 500)
+            // A server that refuses a request early closes while a large body is still on its
+            // way: a reset may then take the place of the answer.
+            const cutOff = Buffer.byteLength(one.text) > 64 << 10 && answer.reset;
+            if ((answer.status === null && !cutOff) || answer.status >= 500)
                 failures.push(`${answer.status}: ${JSON.stringify(one.bytes.subarray(0, 120).toString('latin1'))}`);
             answers.set(answer.status, (answers.get(answer.status) || 0) + 1);
         }

@@ -42,7 +42,6 @@
     class RegulatorPlot {
         // minimumScales: the lowest scale of each "line" lane without one of its own.
         constructor(svg, minimumScales) {
-            this.svg = svg;
             this.minimumScales = minimumScales;
             this.samples = [];
             this.lanes = [];
@@ -88,7 +87,6 @@
 
         draw(now) {
             const x = (time) => LEFT + (PLOT_WIDTH * (time - (now - SPAN_MS))) / SPAN_MS;
-            const newest = this.samples[this.samples.length - 1];
             for (const lane of this.lanes) {
                 const values = this.samples.map((sample) => sample[lane.series]);
                 const current = values[values.length - 1];
@@ -106,7 +104,6 @@
                     lane.path.setAttribute("d", this.bands(values, x, lane.top, lane.height));
                 }
             }
-            this.svg.dataset.newest = String(newest.time);
         }
 
         // Whether the samples i - 1 and i are joined: both there and close enough in time.
