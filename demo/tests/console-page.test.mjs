@@ -153,6 +153,7 @@ test('the plot gains points and follows the light slider, the state file and the
     await page.waitForFunction(() => document.querySelector('#plot [data-series="light"] .value').textContent === '2500');
     const { points } = await plotLane(page, 'light');
     assert.ok(points.at(-1)[1] < points[0][1], `the line went up: ${points[0]} to ${points.at(-1)}`);
+    assert.equal(await page.textContent('#plot [data-series="light"] .scale'), '0 to 2500', 'the slider\'s range is the scale');
 
     writeFileSync(demo.files.state, '40 0 1\n');
     writeFileSync(demo.files.backlight, '1234\n');

@@ -92,10 +92,13 @@
                 const current = values[values.length - 1];
                 lane.value.textContent = current === null || current === undefined ? "–" : lane.text(current);
                 if (lane.kind === "line") {
-                    // A scale of its own, or the smallest round one above every value seen so far:
-                    // it grows when it must and never shrinks back, so that lines keep their height.
+                    // A scale of its own, or the lowest one given, or the smallest round one above
+                    // every value seen so far: it grows when it must and never shrinks back, so that
+                    // lines keep their height.
                     const largest = Math.max(0, ...values.filter((v) => v !== null));
-                    const scale = lane.scale || Math.max(this.minimumScales[lane.series] || 1, lane.grownScale || 1, roundScale(largest));
+                    const lowest = this.minimumScales[lane.series] || 1;
+                    const needed = largest <= lowest ? lowest : roundScale(largest);
+                    const scale = lane.scale || Math.max(needed, lane.grownScale || 1);
                     lane.grownScale = scale;
                     lane.scaleText.textContent = "0 to " + scale;
                     const y = (value) => lane.top + lane.height * (1 - Math.min(value, scale) / scale);
