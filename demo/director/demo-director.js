@@ -42,322 +42,322 @@ const BODY_LIMIT = 1 << 20;
 const BODY_DEPTH = 32;
 
 const usage = 'usage: node demo/director/demo-director.js --apps DIR --light-file FILE --state-file FILE '
-  + '--backlight-file FILE [--addresses-file FILE] [--log FILE] '
-  + '[--screenshot-command PROGRAM [--kiosk-pid-file FILE] [--screenshots DIR]]';
+    + '--backlight-file FILE [--addresses-file FILE] [--log FILE] '
+    + '[--screenshot-command PROGRAM [--kiosk-pid-file FILE] [--screenshots DIR]]';
 
 // A request that is answered with its status and message, and nothing else done.
 class RequestError extends Error {
-  constructor(status, message) {
-    super(message);
-    this.status = status;
-  }
+    constructor(status, message) {
+        super(message);
+        this.status = status;
+    }
 }
 
 function listen(server) {
-  return new Promise((resolve, reject) => {
-    server.once('error', reject);
-    server.listen(0, '127.0.0.1', () => resolve(server.address().port));
-  });
+    return new Promise((resolve, reject) => {
+        server.once('error', reject);
+        server.listen(0, '127.0.0.1', () => resolve(server.address().port));
+    });
 }
 
 function nestingDepth(value) {
-  let deepest = 0;
-  const pending = [[value, 0]];
-  while (pending.length > 0) {
-    const [item, depth] = pending.pop();
-    deepest = Math.max(deepest, depth);
-    if (item !== null && typeof item === 'object')
-      for (const member of Object.values(item)) pending.push([member, depth + 1]);
-  }
-  return deepest;
+    let deepest = 0;
+    const pending = [[value, 0]];
+    while (pending.length > 0) {
+        const [item, depth] = pending.pop();
+        deepest = Math.max(deepest, depth);
+        if (item !== null && typeof item === 'object')
+            for (const member of Object.values(item)) pending.push([member, depth + 1]);
+    }
+    return deepest;
 }
 
 // What the log keeps of a message's name or data: the value itself, or the start of its JSON text.
 function logData(data) {
-  let text;
-  try {
-    text = JSON.stringify(data);
-  } catch (error) {
-    return `(not shown: ${error.message})`;
-  }
-  return text !== undefined && text.length > LOG_DATA_LENGTH
-    ? `${text.slice(0, LOG_DATA_LENGTH)}… (${text.length} characters)` : data;
+    let text;
+    try {
+        text = JSON.stringify(data);
+    } catch (error) {
+        return `(not shown: ${error.message})`;
+    }
+    return text !== undefined && text.length > LOG_DATA_LENGTH
+        ? `${text.slice(0, LOG_DATA_LENGTH)}… (${text.length} characters)` : data;
 }
 
 function sendJson(res, status, body, headers = {}) {
-  res.writeHead(status, { 'Content-Type': 'application/json', 'Cache-Control': 'no-store', ...headers });
-  res.end(JSON.stringify(body));
+    res.writeHead(status, { 'Content-Type': 'application/json', 'Cache-Control': 'no-store', ...headers });
+    res.end(JSON.stringify(body));
 }
 
 // A JSON object of at most BODY_LIMIT bytes and BODY_DEPTH levels. Beyond the size limit
 // nothing more is read: the request fails with 413 and its connection is closed.
 function readJsonBody(req) {
-  return new Promise((resolve, reject) => {
-    const tooLarge = new RequestError(413, 'request too large');
-    if (Number(req.headers['content-length']) > BODY_LIMIT) {
-      reject(tooLarge);
-      return;
-    }
-    const chunks = [];
-    let size = 0;
-    const onData = (chunk) => {
-      size += chunk.length;
-      if (size > BODY_LIMIT) {
-        req.off('data', onData);
-        req.pause();
-        reject(tooLarge);
-        return;
-      }
-      chunks.push(chunk);
-    };
-    req.on('data', onData);
-    req.on('end', () => {
-      let body;
-      try {
-        body = JSON.parse(Buffer.concat(chunks).toString('utf8'));
-      } catch {
-        reject(new RequestError(400, 'not JSON'));
-        return;
-      }
-      if (body === null || typeof body !== 'object' || Array.isArray(body))
-        reject(new RequestError(400, 'not a JSON object'));
-      else if (nestingDepth(body) > BODY_DEPTH)
-        reject(new RequestError(400, 'nested too deeply'));
-      else
-        resolve(body);
+    return new Promise((resolve, reject) => {
+        const tooLarge = new RequestError(413, 'request too large');
+        if (Number(req.headers['content-length']) > BODY_LIMIT) {
+            reject(tooLarge);
+            return;
+        }
+        const chunks = [];
+        let size = 0;
+        const onData = (chunk) => {
+            size += chunk.length;
+            if (size > BODY_LIMIT) {
+                req.off('data', onData);
+                req.pause();
+                reject(tooLarge);
+                return;
+            }
+            chunks.push(chunk);
+        };
+        req.on('data', onData);
+        req.on('end', () => {
+            let body;
+            try {
+                body = JSON.parse(Buffer.concat(chunks).toString('utf8'));
+            } catch {
+                reject(new RequestError(400, 'not JSON'));
+                return;
+            }
+            if (body === null || typeof body !== 'object' || Array.isArray(body))
+                reject(new RequestError(400, 'not a JSON object'));
+            else if (nestingDepth(body) > BODY_DEPTH)
+                reject(new RequestError(400, 'nested too deeply'));
+            else
+                resolve(body);
+        });
+        req.on('error', reject);
     });
-    req.on('error', reject);
-  });
 }
 
 class DemoDirector {
-  constructor({ apps, lightFile, stateFile, backlightFile, log, screenshots, screen }) {
-    this.appsDir = path.resolve(apps);
-    this.lightFile = lightFile;
-    this.stateFile = stateFile;
-    this.backlightFile = backlightFile;
-    this.logLine = log;
-    this.screenshots = screenshots;
-    this.screen = screen;
-    this.samples = new RegulatorSamples({ lightFile, stateFile, backlightFile });
-    this.signingKey = crypto.randomBytes(32);
-    this.kiosks = new Map();
-    this.log = [];
-    this.light = 1000;
-    this.screenState = readText(stateFile);
-  }
-
-  async start() {
-    this.appsServer = http.createServer((req, res) => {
-      try {
-        serveStatic(this.appsDir, req, res);
-      } catch (error) {
-        this.failed(req, res, error);
-      }
-    });
-    this.appsUrl = `http://127.0.0.1:${await listen(this.appsServer)}/`;
-    this.presets = presets(this.appsUrl);
-    this.current = {
-      applications: this.presets[0].applications,
-      movementNumber: '3042',
-      rollingStockUnitNumber: '2612',
-    };
-    this.setLight(this.light);
-
-    this.director = await startDirector({ log: this.logLine });
-    this.director.on('connection', (kiosk) => this.onConnection(kiosk));
-    this.director.on('disconnect', ({ id, reason }) => {
-      this.kiosks.delete(id);
-      this.record('from kiosk', 'disconnected', reason);
-    });
-    this.director.on('message', ({ name, data }) => this.onMessage(name, data));
-
-    this.consoleServer = http.createServer((req, res) =>
-      this.handle(req, res).catch((error) => this.failed(req, res, error)));
-    const port = await listen(this.consoleServer);
-    this.consoleHost = `127.0.0.1:${port}`;
-    this.consoleUrl = `http://${this.consoleHost}/`;
-    if (this.screenshots) this.watcher = setInterval(() => this.watchStateFile(), WATCH_INTERVAL_MS);
-    return this;
-  }
-
-  async stop() {
-    clearInterval(this.watcher);
-    this.screenshots?.cancel();
-    this.samples.stop();
-    await this.director.stop();
-    await Promise.all([this.consoleServer, this.appsServer].map((server) =>
-      new Promise((resolve) => {
-        server.closeAllConnections();
-        server.close(resolve);
-      })));
-  }
-
-  record(direction, name, data) {
-    this.log.unshift({ time: new Date().toISOString(), direction, name: logData(name), data: logData(data) });
-    this.log.length = Math.min(this.log.length, LOG_LENGTH);
-  }
-
-  send(name, data) {
-    this.current[name] = data;
-    const kiosks = this.director.send(name, data);
-    this.record('to kiosk', name, data);
-    this.screenshots?.take(typeof data === 'object' || name === 'signedToken' ? name : `${name}-${data}`);
-    return kiosks;
-  }
-
-  // A new kiosk gets the state that the console has set up so far.
-  onConnection({ id, deviceIp }) {
-    this.kiosks.set(id, { deviceIp, since: new Date().toISOString() });
-    this.record('from kiosk', 'connected', { deviceIp });
-    this.screenshots?.take('connected', 0);
-    for (const name of SENDABLE)
-      if (name in this.current) this.send(name, this.current[name]);
-  }
-
-  onMessage(name, data) {
-    this.record('from kiosk', name, data);
-    this.screenshots?.take(name);
-    if (name !== 'signToken') return;
-    let token;
-    try {
-      token = String(data);
-    } catch (error) {
-      this.logLine('token not signed', { error: error.message });
-      return;
+    constructor({ apps, lightFile, stateFile, backlightFile, log, screenshots, screen }) {
+        this.appsDir = path.resolve(apps);
+        this.lightFile = lightFile;
+        this.stateFile = stateFile;
+        this.backlightFile = backlightFile;
+        this.logLine = log;
+        this.screenshots = screenshots;
+        this.screen = screen;
+        this.samples = new RegulatorSamples({ lightFile, stateFile, backlightFile });
+        this.signingKey = crypto.randomBytes(32);
+        this.kiosks = new Map();
+        this.log = [];
+        this.light = 1000;
+        this.screenState = readText(stateFile);
     }
-    const signature = crypto.createHmac('sha256', this.signingKey).update(token).digest('hex');
-    this.send('signedToken', `${token}.${signature}`);
-  }
 
-  setLight(level) {
-    this.light = level;
-    writeAtomically(this.lightFile, `${level}\n`);
-  }
+    async start() {
+        this.appsServer = http.createServer((req, res) => {
+            try {
+                serveStatic(this.appsDir, req, res);
+            } catch (error) {
+                this.failed(req, res, error);
+            }
+        });
+        this.appsUrl = `http://127.0.0.1:${await listen(this.appsServer)}/`;
+        this.presets = presets(this.appsUrl);
+        this.current = {
+            applications: this.presets[0].applications,
+            movementNumber: '3042',
+            rollingStockUnitNumber: '2612',
+        };
+        this.setLight(this.light);
 
-  // Each change of the state file (the kiosk's controls) is a stage of its own.
-  watchStateFile() {
-    const screenState = readText(this.stateFile);
-    if (screenState !== this.screenState) {
-      this.screenState = screenState;
-      this.screenshots.take(`screen-state-${String(screenState).trim().replace(/\s+/g, '-')}`);
+        this.director = await startDirector({ log: this.logLine });
+        this.director.on('connection', (kiosk) => this.onConnection(kiosk));
+        this.director.on('disconnect', ({ id, reason }) => {
+            this.kiosks.delete(id);
+            this.record('from kiosk', 'disconnected', reason);
+        });
+        this.director.on('message', ({ name, data }) => this.onMessage(name, data));
+
+        this.consoleServer = http.createServer((req, res) =>
+            this.handle(req, res).catch((error) => this.failed(req, res, error)));
+        const port = await listen(this.consoleServer);
+        this.consoleHost = `127.0.0.1:${port}`;
+        this.consoleUrl = `http://${this.consoleHost}/`;
+        if (this.screenshots) this.watcher = setInterval(() => this.watchStateFile(), WATCH_INTERVAL_MS);
+        return this;
     }
-  }
 
-  state() {
-    return {
-      kiosks: [...this.kiosks.values()],
-      log: this.log,
-      current: this.current,
-      presets: this.presets,
-      light: this.light,
-      screenState: readText(this.stateFile),
-      backlight: readText(this.backlightFile),
-    };
-  }
+    async stop() {
+        clearInterval(this.watcher);
+        this.screenshots?.cancel();
+        this.samples.stop();
+        await this.director.stop();
+        await Promise.all([this.consoleServer, this.appsServer].map((server) =>
+            new Promise((resolve) => {
+                server.closeAllConnections();
+                server.close(resolve);
+            })));
+    }
 
-  async sendScreen(res) {
-    if (!this.screen)
-      return sendJson(res, 503, { error: 'no screenshot tool: the kiosk is on no X display' });
-    let png;
-    try {
-      png = await this.screen.picture();
-    } catch (error) {
-      return sendJson(res, 503, { error: error.message });
+    record(direction, name, data) {
+        this.log.unshift({ time: new Date().toISOString(), direction, name: logData(name), data: logData(data) });
+        this.log.length = Math.min(this.log.length, LOG_LENGTH);
     }
-    res.writeHead(200, { 'Content-Type': 'image/png', 'Cache-Control': 'no-store' });
-    return res.end(png);
-  }
 
-  // Only this console's own page may call it: the address it was reached by must be the
-  // console's (no other host name pointing here), and a POST must come from its own origin.
-  async handle(req, res) {
-    if (req.headers.host !== this.consoleHost) return res.writeHead(421).end();
-    let pathname;
-    try {
-      pathname = new URL(req.url, this.consoleUrl).pathname;
-    } catch {
-      return res.writeHead(400).end();
+    send(name, data) {
+        this.current[name] = data;
+        const kiosks = this.director.send(name, data);
+        this.record('to kiosk', name, data);
+        this.screenshots?.take(typeof data === 'object' || name === 'signedToken' ? name : `${name}-${data}`);
+        return kiosks;
     }
-    const route = `${req.method} ${pathname}`;
-    if (route === 'GET /api/state') return sendJson(res, 200, this.state());
-    if (route === 'GET /api/samples') return this.samples.listen(req, res);
-    if (route === 'GET /api/screen') return this.sendScreen(res);
-    if (req.method === 'GET') return serveStatic(PAGE_DIR, req, res);
-    if (req.method !== 'POST') return res.writeHead(405).end();
-    if ((req.headers.origin && req.headers.origin !== `http://${this.consoleHost}`)
-      || !String(req.headers['content-type']).startsWith('application/json'))
-      return res.writeHead(403).end();
-    let body;
-    try {
-      body = await readJsonBody(req);
-    } catch (error) {
-      const close = error.status === 413 ? { Connection: 'close' } : {};
-      return sendJson(res, error.status || 400, { error: error.message }, close);
-    }
-    if (route === 'POST /api/send' && SENDABLE.includes(body.name) && 'data' in body)
-      return sendJson(res, 200, { kiosks: this.send(body.name, body.data) });
-    if (route === 'POST /api/light' && Number.isInteger(body.level) && body.level >= 0 && body.level <= 65535) {
-      this.setLight(body.level);
-      return sendJson(res, 200, { light: body.level });
-    }
-    return sendJson(res, 400, { error: 'unknown request' });
-  }
 
-  // What no request should meet; the console keeps serving the others.
-  failed(req, res, error) {
-    this.logLine('request failed', { method: req.method, error: error.message });
-    if (res.headersSent) res.destroy();
-    else sendJson(res, 500, { error: 'internal error' });
-  }
+    // A new kiosk gets the state that the console has set up so far.
+    onConnection({ id, deviceIp }) {
+        this.kiosks.set(id, { deviceIp, since: new Date().toISOString() });
+        this.record('from kiosk', 'connected', { deviceIp });
+        this.screenshots?.take('connected', 0);
+        for (const name of SENDABLE)
+            if (name in this.current) this.send(name, this.current[name]);
+    }
+
+    onMessage(name, data) {
+        this.record('from kiosk', name, data);
+        this.screenshots?.take(name);
+        if (name !== 'signToken') return;
+        let token;
+        try {
+            token = String(data);
+        } catch (error) {
+            this.logLine('token not signed', { error: error.message });
+            return;
+        }
+        const signature = crypto.createHmac('sha256', this.signingKey).update(token).digest('hex');
+        this.send('signedToken', `${token}.${signature}`);
+    }
+
+    setLight(level) {
+        this.light = level;
+        writeAtomically(this.lightFile, `${level}\n`);
+    }
+
+    // Each change of the state file (the kiosk's controls) is a stage of its own.
+    watchStateFile() {
+        const screenState = readText(this.stateFile);
+        if (screenState !== this.screenState) {
+            this.screenState = screenState;
+            this.screenshots.take(`screen-state-${String(screenState).trim().replace(/\s+/g, '-')}`);
+        }
+    }
+
+    state() {
+        return {
+            kiosks: [...this.kiosks.values()],
+            log: this.log,
+            current: this.current,
+            presets: this.presets,
+            light: this.light,
+            screenState: readText(this.stateFile),
+            backlight: readText(this.backlightFile),
+        };
+    }
+
+    async sendScreen(res) {
+        if (!this.screen)
+            return sendJson(res, 503, { error: 'no screenshot tool: the kiosk is on no X display' });
+        let png;
+        try {
+            png = await this.screen.picture();
+        } catch (error) {
+            return sendJson(res, 503, { error: error.message });
+        }
+        res.writeHead(200, { 'Content-Type': 'image/png', 'Cache-Control': 'no-store' });
+        return res.end(png);
+    }
+
+    // Only this console's own page may call it: the address it was reached by must be the
+    // console's (no other host name pointing here), and a POST must come from its own origin.
+    async handle(req, res) {
+        if (req.headers.host !== this.consoleHost) return res.writeHead(421).end();
+        let pathname;
+        try {
+            pathname = new URL(req.url, this.consoleUrl).pathname;
+        } catch {
+            return res.writeHead(400).end();
+        }
+        const route = `${req.method} ${pathname}`;
+        if (route === 'GET /api/state') return sendJson(res, 200, this.state());
+        if (route === 'GET /api/samples') return this.samples.listen(req, res);
+        if (route === 'GET /api/screen') return this.sendScreen(res);
+        if (req.method === 'GET') return serveStatic(PAGE_DIR, req, res);
+        if (req.method !== 'POST') return res.writeHead(405).end();
+        if ((req.headers.origin && req.headers.origin !== `http://${this.consoleHost}`)
+            || !String(req.headers['content-type']).startsWith('application/json'))
+            return res.writeHead(403).end();
+        let body;
+        try {
+            body = await readJsonBody(req);
+        } catch (error) {
+            const close = error.status === 413 ? { Connection: 'close' } : {};
+            return sendJson(res, error.status || 400, { error: error.message }, close);
+        }
+        if (route === 'POST /api/send' && SENDABLE.includes(body.name) && 'data' in body)
+            return sendJson(res, 200, { kiosks: this.send(body.name, body.data) });
+        if (route === 'POST /api/light' && Number.isInteger(body.level) && body.level >= 0 && body.level <= 65535) {
+            this.setLight(body.level);
+            return sendJson(res, 200, { light: body.level });
+        }
+        return sendJson(res, 400, { error: 'unknown request' });
+    }
+
+    // What no request should meet; the console keeps serving the others.
+    failed(req, res, error) {
+        this.logLine('request failed', { method: req.method, error: error.message });
+        if (res.headersSent) res.destroy();
+        else sendJson(res, 500, { error: 'internal error' });
+    }
 }
 
 function parseArguments(argv) {
-  const names = {
-    '--apps': 'apps',
-    '--light-file': 'lightFile',
-    '--state-file': 'stateFile',
-    '--backlight-file': 'backlightFile',
-    '--addresses-file': 'addressesFile',
-    '--log': 'log',
-    '--screenshot-command': 'screenshotCommand',
-    '--kiosk-pid-file': 'kioskPidFile',
-    '--screenshots': 'screenshots',
-  };
-  const options = {};
-  for (let i = 0; i < argv.length; i += 2) {
-    if (!names[argv[i]] || argv[i + 1] === undefined) throw new Error(usage);
-    options[names[argv[i]]] = argv[i + 1];
-  }
-  if (!options.apps || !options.lightFile || !options.stateFile || !options.backlightFile
-    || ((options.screenshots || options.kioskPidFile) && !options.screenshotCommand))
-    throw new Error(usage);
-  return options;
+    const names = {
+        '--apps': 'apps',
+        '--light-file': 'lightFile',
+        '--state-file': 'stateFile',
+        '--backlight-file': 'backlightFile',
+        '--addresses-file': 'addressesFile',
+        '--log': 'log',
+        '--screenshot-command': 'screenshotCommand',
+        '--kiosk-pid-file': 'kioskPidFile',
+        '--screenshots': 'screenshots',
+    };
+    const options = {};
+    for (let i = 0; i < argv.length; i += 2) {
+        if (!names[argv[i]] || argv[i + 1] === undefined) throw new Error(usage);
+        options[names[argv[i]]] = argv[i + 1];
+    }
+    if (!options.apps || !options.lightFile || !options.stateFile || !options.backlightFile
+        || ((options.screenshots || options.kioskPidFile) && !options.screenshotCommand))
+        throw new Error(usage);
+    return options;
 }
 
 async function main() {
-  let options;
-  try {
-    options = parseArguments(process.argv.slice(2));
-  } catch (error) {
-    console.error(error.message);
-    process.exit(2);
-  }
-  const log = options.log ? jsonLog('director', fs.createWriteStream(options.log, { flags: 'a' })) : () => {};
-  const screenshots = options.screenshots ? new Screenshots(options.screenshots, options.screenshotCommand) : null;
-  const screen = options.screenshotCommand ? new LiveScreen(options.screenshotCommand, options.kioskPidFile) : null;
-  const demo = await new DemoDirector({ ...options, log, screenshots, screen }).start();
-  if (options.addressesFile)
-    writeAtomically(options.addressesFile,
-      `CONSOLE_URL=${demo.consoleUrl}\nDIRECTOR_URL=${demo.director.url}\nAPPS_URL=${demo.appsUrl}\n`);
-  console.log(`Director console: ${demo.consoleUrl}`);
+    let options;
+    try {
+        options = parseArguments(process.argv.slice(2));
+    } catch (error) {
+        console.error(error.message);
+        process.exit(2);
+    }
+    const log = options.log ? jsonLog('director', fs.createWriteStream(options.log, { flags: 'a' })) : () => {};
+    const screenshots = options.screenshots ? new Screenshots(options.screenshots, options.screenshotCommand) : null;
+    const screen = options.screenshotCommand ? new LiveScreen(options.screenshotCommand, options.kioskPidFile) : null;
+    const demo = await new DemoDirector({ ...options, log, screenshots, screen }).start();
+    if (options.addressesFile)
+        writeAtomically(options.addressesFile,
+            `CONSOLE_URL=${demo.consoleUrl}\nDIRECTOR_URL=${demo.director.url}\nAPPS_URL=${demo.appsUrl}\n`);
+    console.log(`Director console: ${demo.consoleUrl}`);
 
-  const stop = async () => {
-    await demo.stop();
-    process.exit(0);
-  };
-  process.once('SIGINT', stop);
-  process.once('SIGTERM', stop);
+    const stop = async () => {
+        await demo.stop();
+        process.exit(0);
+    };
+    process.once('SIGINT', stop);
+    process.once('SIGTERM', stop);
 }
 
 if (require.main === module) main();

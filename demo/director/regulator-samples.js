@@ -17,73 +17,73 @@ const MAX_LISTENERS = 16;
 const MAX_BACKLOG = 1 << 20;
 
 function number(text) {
-  const match = /^\s*(\d+)\s*$/.exec(text ?? '');
-  return match ? Number(match[1]) : null;
+    const match = /^\s*(\d+)\s*$/.exec(text ?? '');
+    return match ? Number(match[1]) : null;
 }
 
 // "brightness automatic screen-on", as the kiosk's command writes it.
 function screenState(text) {
-  const match = /^\s*(\d+)\s+([01])\s+([01])\s*$/.exec(text ?? '');
-  if (!match) return { brightness: null, automatic: null, screenOn: null };
-  return { brightness: Number(match[1]), automatic: match[2] === '1', screenOn: match[3] === '1' };
+    const match = /^\s*(\d+)\s+([01])\s+([01])\s*$/.exec(text ?? '');
+    if (!match) return { brightness: null, automatic: null, screenOn: null };
+    return { brightness: Number(match[1]), automatic: match[2] === '1', screenOn: match[3] === '1' };
 }
 
 class RegulatorSamples {
-  constructor({ lightFile, stateFile, backlightFile }) {
-    this.files = { lightFile, stateFile, backlightFile };
-    this.history = [];
-    this.listeners = new Set();
-    this.timer = null;
-  }
-
-  listen(req, res) {
-    if (this.listeners.size >= MAX_LISTENERS) return res.writeHead(503).end();
-    res.writeHead(200, { 'Content-Type': 'text/event-stream', 'Cache-Control': 'no-store' });
-    this.forget(Date.now());
-    res.write(`retry: 1000\ndata: ${JSON.stringify(this.history)}\n\n`);
-    this.listeners.add(res);
-    res.on('close', () => {
-      this.listeners.delete(res);
-      if (this.listeners.size === 0) this.pause();
-    });
-    if (!this.timer) this.timer = setInterval(() => this.sample(), SAMPLE_MS);
-  }
-
-  sample() {
-    const { lightFile, stateFile, backlightFile } = this.files;
-    // luxreg rewrites the backlight file in place (emptied, then written): an empty file was
-    // caught in between, and the value before it stands.
-    const backlightText = readText(backlightFile);
-    const previous = this.history[this.history.length - 1];
-    const sample = {
-      time: Date.now(),
-      light: number(readText(lightFile)),
-      ...screenState(readText(stateFile)),
-      backlight: backlightText === '' && previous ? previous.backlight : number(backlightText),
-    };
-    this.history.push(sample);
-    this.forget(sample.time);
-    const message = `data: ${JSON.stringify([sample])}\n\n`;
-    for (const res of this.listeners) {
-      if (res.writableLength > MAX_BACKLOG) res.destroy();
-      else res.write(message);
+    constructor({ lightFile, stateFile, backlightFile }) {
+        this.files = { lightFile, stateFile, backlightFile };
+        this.history = [];
+        this.listeners = new Set();
+        this.timer = null;
     }
-  }
 
-  forget(now) {
-    const oldest = this.history.findIndex((sample) => sample.time > now - HISTORY_MS);
-    this.history.splice(0, oldest < 0 ? this.history.length : oldest);
-  }
+    listen(req, res) {
+        if (this.listeners.size >= MAX_LISTENERS) return res.writeHead(503).end();
+        res.writeHead(200, { 'Content-Type': 'text/event-stream', 'Cache-Control': 'no-store' });
+        this.forget(Date.now());
+        res.write(`retry: 1000\ndata: ${JSON.stringify(this.history)}\n\n`);
+        this.listeners.add(res);
+        res.on('close', () => {
+            this.listeners.delete(res);
+            if (this.listeners.size === 0) this.pause();
+        });
+        if (!this.timer) this.timer = setInterval(() => this.sample(), SAMPLE_MS);
+    }
 
-  pause() {
-    clearInterval(this.timer);
-    this.timer = null;
-  }
+    sample() {
+        const { lightFile, stateFile, backlightFile } = this.files;
+        // luxreg rewrites the backlight file in place (emptied, then written): an empty file was
+        // caught in between, and the value before it stands.
+        const backlightText = readText(backlightFile);
+        const previous = this.history[this.history.length - 1];
+        const sample = {
+            time: Date.now(),
+            light: number(readText(lightFile)),
+            ...screenState(readText(stateFile)),
+            backlight: backlightText === '' && previous ? previous.backlight : number(backlightText),
+        };
+        this.history.push(sample);
+        this.forget(sample.time);
+        const message = `data: ${JSON.stringify([sample])}\n\n`;
+        for (const res of this.listeners) {
+            if (res.writableLength > MAX_BACKLOG) res.destroy();
+            else res.write(message);
+        }
+    }
 
-  stop() {
-    this.pause();
-    for (const res of this.listeners) res.destroy();
-  }
+    forget(now) {
+        const oldest = this.history.findIndex((sample) => sample.time > now - HISTORY_MS);
+        this.history.splice(0, oldest < 0 ? this.history.length : oldest);
+    }
+
+    pause() {
+        clearInterval(this.timer);
+        this.timer = null;
+    }
+
+    stop() {
+        this.pause();
+        for (const res of this.listeners) res.destroy();
+    }
 }
 
 module.exports = { RegulatorSamples };

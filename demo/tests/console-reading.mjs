@@ -24,7 +24,7 @@ export async function listenToSamples(consoleUrl) {
         const decoder = new TextDecoder();
         let text = '';
         try {
-            for (const reader = response.body.getReader(); ;) {
+            for (const reader = response.body.getReader();;) {
                 const { value, done } = await reader.read();
                 if (done)
                     return;

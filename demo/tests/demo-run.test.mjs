@@ -246,8 +246,7 @@ test('the demo runs headless, a slider move reaches the backlight, and Ctrl-C st
 
 // An X server larger than the kiosk's window, standing in for a person's display.
 async function startDisplay(t) {
-    const xvfb = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1280x1024x24', '-nolisten', 'tcp'],
-        { stdio: ['ignore', 'ignore', 'ignore', 'pipe'] });
+    const xvfb = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1280x1024x24', '-nolisten', 'tcp'], { stdio: ['ignore', 'ignore', 'ignore', 'pipe'] });
     t.after(() => xvfb.kill());
     let number = '';
     for await (const data of xvfb.stdio[3]) {

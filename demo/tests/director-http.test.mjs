@@ -134,15 +134,13 @@ test('requests that cannot be served get a client error, and the servers go on',
 
 test('a body beyond the limit is not read to its end: 413, and the connection is closed', async () => {
     // Announced: refused before a byte of it is read, and the server closes the connection.
-    const announced = await exchange('console', requestText('console', 'POST', '/api/light',
-        { headers: { 'Content-Type': 'application/json', 'Content-Length': 800_000_000 } }));
+    const announced = await exchange('console', requestText('console', 'POST', '/api/light', { headers: { 'Content-Type': 'application/json', 'Content-Length': 800_000_000 } }));
     assert.equal(announced.status, 413, announced.answer.slice(0, 200));
     assert.equal(announced.timedOut, false, 'closed by the server');
 
     // Chunked, so its size shows only while it is read: the server stops reading soon after the
     // limit and closes, and a sender that does not stop meets a reset.
-    const text = requestText('console', 'POST', '/api/light',
-        { headers: { 'Content-Type': 'application/json', 'Transfer-Encoding': 'chunked' } });
+    const text = requestText('console', 'POST', '/api/light', { headers: { 'Content-Type': 'application/json', 'Transfer-Encoding': 'chunked' } });
     const chunked = await exchange('console', text, { more: chunked800MB() });
     assert.ok(chunked.status === 413 || chunked.reset, `413 or a reset: ${chunked.answer.slice(0, 200)}`);
     assert.equal(chunked.timedOut, false, 'closed by the server');

@@ -100,7 +100,6 @@ test('brightness-control-set-state replaces the file by a rename, mode 0600, own
     assert.equal(readFileSync(state, 'utf8'), '55 0 1\n');
     assert.deepEqual(readdirSync(dir), ['state'], 'no temporary file left');
 
-
     // A folder that cannot take the temporary file: status 1, nothing written.
     const lost = join(dir, 'missing', 'state');
     const result = setState(lost, ['60', '0', '1']);
@@ -134,8 +133,7 @@ test('brightness-control-set-state run by another user goes through sudo as the 
     assert.equal(readFileSync(calls, 'utf8'), `-n -u daemon -- ${SET_STATE} 80 1 0\n`);
 
     // Refused arguments never reach sudo.
-    run('setpriv', ['--reuid=nobody', '--regid=nogroup', '--clear-groups', SET_STATE, 'x', '1', '0'],
-        { PATH: path, BRIGHTNESS_CONTROL_OWNER: 'daemon' });
+    run('setpriv', ['--reuid=nobody', '--regid=nogroup', '--clear-groups', SET_STATE, 'x', '1', '0'], { PATH: path, BRIGHTNESS_CONTROL_OWNER: 'daemon' });
     assert.equal(readFileSync(calls, 'utf8'), `-n -u daemon -- ${SET_STATE} 80 1 0\n`);
 });
 

@@ -46,7 +46,8 @@ function change(world) {
             empty: '',
             blank: ' \n\t ',
             garbage: `x${good}`,
-        }[kind];
+            beyond: pick(['99999999999999999999 1 1', '60 -2147483649 1', '2147483648 0 1']),
+        } [kind];
         world.state = kind === 'missing' ? null : text;
         return kind === 'missing' ? 'state-remove' : `state ${text.replace(/\n/g, '\\n').replace(/\t/g, '\\t')}`;
     }

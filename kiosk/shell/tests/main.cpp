@@ -1,9 +1,11 @@
 // Runs one QML test file (-input <file>) with what the kiosk gives its documents: the web engine
-// initialised before the application object, AppLaunch, the resource bundle under "qrc:/" and
-// the three context properties: ipAddress from KIOSK_TEST_IP_ADDRESS (empty when unset),
-// appSettings undefined and appPath empty (the tests give their documents settings of their own),
-// and testSupport for the tests themselves.
+// initialised before the application object, the host's types of module "Application", the
+// resource bundle under "qrc:/" and the three context properties: ipAddress from
+// KIOSK_TEST_IP_ADDRESS (empty when unset), appSettings undefined and appPath empty (the tests give
+// their documents settings of their own), and testSupport for the tests themselves.
 #include "application.h"
+#include "boundedwebsocket.h"
+#include "hostedtls.h"
 #include "testsupport.h"
 
 #include <QQmlContext>
@@ -31,6 +33,8 @@ int main(int argc, char *argv[])
 {
     QtWebEngineQuick::initialize();
     registerAppLaunch();
+    registerBoundedWebSocket();
+    registerHostedTls();
     Setup setup;
     return quick_test_main_with_setup(argc, argv, "kiosk_quick_tests", nullptr, &setup);
 }
