@@ -4,16 +4,19 @@
 //   "signToken" with a "signedToken" of its own and greets each kiosk with the console's
 //   current application list, cab state and train numbers;
 // - a web console from which a person sends every director message, and sees the kiosks,
-//   what went to and came from them, the screen state file and the backlight value;
+//   what went to and came from them, the screen state file and the backlight value, the
+//   regulator's last minute as a plot and, with --screenshot-command, the kiosk's screen;
 // - the web server of the demo applications;
 // - the light level that the hardware emulator hands luxreg as its sensor measurement;
 // - with --screenshots, a screenshot of the display a moment after each stage.
 //
 // usage: node demo/director/demo-director.js --apps DIR --light-file FILE --state-file FILE
 //          --backlight-file FILE [--addresses-file FILE] [--log FILE]
-//          [--screenshots DIR --screenshot-command PROGRAM]
+//          [--screenshot-command PROGRAM [--kiosk-pid-file FILE] [--screenshots DIR]]
 // It prints "Director console: <address>" once everything listens. With --addresses-file it
 // also writes CONSOLE_URL=, DIRECTOR_URL= and APPS_URL= lines there (for a shell to source).
+// The screenshot command takes the whole X display, or with --kiosk-pid-file the window of the
+// process whose id that file holds once the kiosk runs.
 
 const crypto = require('crypto');
 const fs = require('fs');
@@ -21,18 +24,34 @@ const http = require('http');
 const path = require('path');
 const { startDirector } = require('../../tools/director/director');
 const { jsonLog } = require('../../tools/director/json-log');
+const { readText, writeAtomically } = require('./files');
+const { LiveScreen } = require('./live-screen');
 const { presets } = require('./presets');
+const { RegulatorSamples } = require('./regulator-samples');
 const { Screenshots } = require('./screenshots');
 const { serveStatic } = require('./static-files');
 
 const PAGE_DIR = path.join(__dirname, 'page');
 const SENDABLE = ['applications', 'operatedCab', 'movementNumber', 'rollingStockUnitNumber'];
 const LOG_LENGTH = 200;
+// Data longer than this as JSON is kept in the log as the start of its text only.
+const LOG_DATA_LENGTH = 2000;
 const WATCH_INTERVAL_MS = 250;
 const BODY_LIMIT = 1 << 20;
+// Deeper data is refused: sending and showing it recurses once per level.
+const BODY_DEPTH = 32;
 
 const usage = 'usage: node demo/director/demo-director.js --apps DIR --light-file FILE --state-file FILE '
-    + '--backlight-file FILE [--addresses-file FILE] [--log FILE] [--screenshots DIR --screenshot-command PROGRAM]';
+    + '--backlight-file FILE [--addresses-file FILE] [--log FILE] '
+    + '[--screenshot-command PROGRAM [--kiosk-pid-file FILE] [--screenshots DIR]]';
+
+// A request that is answered with its status and message, and nothing else done.
+class RequestError extends Error {
+    constructor(status, message) {
+        super(message);
+        this.status = status;
+    }
+}
 
 function listen(server) {
     return new Promise((resolve, reject) => {
@@ -41,63 +60,101 @@ function listen(server) {
     });
 }
 
-function readText(file) {
-    try {
-        return fs.readFileSync(file, 'utf8');
-    } catch {
-        return null;
+function nestingDepth(value) {
+    let deepest = 0;
+    const pending = [[value, 0]];
+    while (pending.length > 0) {
+        const [item, depth] = pending.pop();
+        deepest = Math.max(deepest, depth);
+        if (item !== null && typeof item === 'object')
+            for (const member of Object.values(item)) pending.push([member, depth + 1]);
     }
+    return deepest;
 }
 
-// Written beside the file, then renamed over it: a reader never sees half a number.
-function writeAtomically(file, text) {
-    const temporary = `${file}.${process.pid}.tmp`;
-    fs.writeFileSync(temporary, text);
-    fs.renameSync(temporary, file);
+// What the log keeps of a message's name or data: the value itself, or the start of its JSON text.
+function logData(data) {
+    let text;
+    try {
+        text = JSON.stringify(data);
+    } catch (error) {
+        return `(not shown: ${error.message})`;
+    }
+    return text !== undefined && text.length > LOG_DATA_LENGTH
+        ? `${text.slice(0, LOG_DATA_LENGTH)}… (${text.length} characters)` : data;
 }
 
-function sendJson(res, status, body) {
-    res.writeHead(status, { 'Content-Type': 'application/json', 'Cache-Control': 'no-store' });
+function sendJson(res, status, body, headers = {}) {
+    res.writeHead(status, { 'Content-Type': 'application/json', 'Cache-Control': 'no-store', ...headers });
     res.end(JSON.stringify(body));
 }
 
+// A JSON object of at most BODY_LIMIT bytes and BODY_DEPTH levels. Beyond the size limit
+// nothing more is read: the request fails with 413 and its connection is closed.
 function readJsonBody(req) {
     return new Promise((resolve, reject) => {
-        let body = '';
-        req.setEncoding('utf8');
-        req.on('data', (chunk) => {
-            body += chunk;
-            if (body.length > BODY_LIMIT) reject(new Error('request too large'));
-        });
-        req.on('end', () => {
-            try {
-                resolve(JSON.parse(body));
-            } catch {
-                reject(new Error('not JSON'));
+        const tooLarge = new RequestError(413, 'request too large');
+        if (Number(req.headers['content-length']) > BODY_LIMIT) {
+            reject(tooLarge);
+            return;
+        }
+        const chunks = [];
+        let size = 0;
+        const onData = (chunk) => {
+            size += chunk.length;
+            if (size > BODY_LIMIT) {
+                req.off('data', onData);
+                req.pause();
+                reject(tooLarge);
+                return;
             }
+            chunks.push(chunk);
+        };
+        req.on('data', onData);
+        req.on('end', () => {
+            let body;
+            try {
+                body = JSON.parse(Buffer.concat(chunks).toString('utf8'));
+            } catch {
+                reject(new RequestError(400, 'not JSON'));
+                return;
+            }
+            if (body === null || typeof body !== 'object' || Array.isArray(body))
+                reject(new RequestError(400, 'not a JSON object'));
+            else if (nestingDepth(body) > BODY_DEPTH)
+                reject(new RequestError(400, 'nested too deeply'));
+            else
+                resolve(body);
         });
         req.on('error', reject);
     });
 }
 
 class DemoDirector {
-    constructor({ apps, lightFile, stateFile, backlightFile, log, screenshots }) {
+    constructor({ apps, lightFile, stateFile, backlightFile, log, screenshots, screen }) {
         this.appsDir = path.resolve(apps);
         this.lightFile = lightFile;
         this.stateFile = stateFile;
         this.backlightFile = backlightFile;
         this.logLine = log;
         this.screenshots = screenshots;
+        this.screen = screen;
+        this.samples = new RegulatorSamples({ lightFile, stateFile, backlightFile });
         this.signingKey = crypto.randomBytes(32);
         this.kiosks = new Map();
         this.log = [];
         this.light = 1000;
         this.screenState = readText(stateFile);
-        this.backlight = readText(backlightFile);
     }
 
     async start() {
-        this.appsServer = http.createServer((req, res) => serveStatic(this.appsDir, req, res));
+        this.appsServer = http.createServer((req, res) => {
+            try {
+                serveStatic(this.appsDir, req, res);
+            } catch (error) {
+                this.failed(req, res, error);
+            }
+        });
         this.appsUrl = `http://127.0.0.1:${await listen(this.appsServer)}/`;
         this.presets = presets(this.appsUrl);
         this.current = {
@@ -115,17 +172,19 @@ class DemoDirector {
         });
         this.director.on('message', ({ name, data }) => this.onMessage(name, data));
 
-        this.consoleServer = http.createServer((req, res) => this.handle(req, res));
+        this.consoleServer = http.createServer((req, res) =>
+            this.handle(req, res).catch((error) => this.failed(req, res, error)));
         const port = await listen(this.consoleServer);
         this.consoleHost = `127.0.0.1:${port}`;
         this.consoleUrl = `http://${this.consoleHost}/`;
-        this.watcher = setInterval(() => this.watchFiles(), WATCH_INTERVAL_MS);
+        if (this.screenshots) this.watcher = setInterval(() => this.watchStateFile(), WATCH_INTERVAL_MS);
         return this;
     }
 
     async stop() {
         clearInterval(this.watcher);
         this.screenshots?.cancel();
+        this.samples.stop();
         await this.director.stop();
         await Promise.all([this.consoleServer, this.appsServer].map((server) =>
             new Promise((resolve) => {
@@ -135,7 +194,7 @@ class DemoDirector {
     }
 
     record(direction, name, data) {
-        this.log.unshift({ time: new Date().toISOString(), direction, name, data });
+        this.log.unshift({ time: new Date().toISOString(), direction, name: logData(name), data: logData(data) });
         this.log.length = Math.min(this.log.length, LOG_LENGTH);
     }
 
@@ -160,8 +219,15 @@ class DemoDirector {
         this.record('from kiosk', name, data);
         this.screenshots?.take(name);
         if (name !== 'signToken') return;
-        const signature = crypto.createHmac('sha256', this.signingKey).update(String(data)).digest('hex');
-        this.send('signedToken', `${data}.${signature}`);
+        let token;
+        try {
+            token = String(data);
+        } catch (error) {
+            this.logLine('token not signed', { error: error.message });
+            return;
+        }
+        const signature = crypto.createHmac('sha256', this.signingKey).update(token).digest('hex');
+        this.send('signedToken', `${token}.${signature}`);
     }
 
     setLight(level) {
@@ -169,14 +235,13 @@ class DemoDirector {
         writeAtomically(this.lightFile, `${level}\n`);
     }
 
-    // The state file follows the kiosk's controls; each change is a stage of its own.
-    watchFiles() {
+    // Each change of the state file (the kiosk's controls) is a stage of its own.
+    watchStateFile() {
         const screenState = readText(this.stateFile);
         if (screenState !== this.screenState) {
             this.screenState = screenState;
-            this.screenshots?.take(`screen-state-${String(screenState).trim().replace(/\s+/g, '-')}`);
+            this.screenshots.take(`screen-state-${String(screenState).trim().replace(/\s+/g, '-')}`);
         }
-        this.backlight = readText(this.backlightFile);
     }
 
     state() {
@@ -186,34 +251,64 @@ class DemoDirector {
             current: this.current,
             presets: this.presets,
             light: this.light,
-            screenState: this.screenState,
-            backlight: this.backlight,
+            screenState: readText(this.stateFile),
+            backlight: readText(this.backlightFile),
         };
+    }
+
+    async sendScreen(res) {
+        if (!this.screen)
+            return sendJson(res, 503, { error: 'no screenshot tool: the kiosk is on no X display' });
+        let png;
+        try {
+            png = await this.screen.picture();
+        } catch (error) {
+            return sendJson(res, 503, { error: error.message });
+        }
+        res.writeHead(200, { 'Content-Type': 'image/png', 'Cache-Control': 'no-store' });
+        return res.end(png);
     }
 
     // Only this console's own page may call it: the address it was reached by must be the
     // console's (no other host name pointing here), and a POST must come from its own origin.
     async handle(req, res) {
         if (req.headers.host !== this.consoleHost) return res.writeHead(421).end();
-        const route = `${req.method} ${new URL(req.url, this.consoleUrl).pathname}`;
+        let pathname;
+        try {
+            pathname = new URL(req.url, this.consoleUrl).pathname;
+        } catch {
+            return res.writeHead(400).end();
+        }
+        const route = `${req.method} ${pathname}`;
         if (route === 'GET /api/state') return sendJson(res, 200, this.state());
+        if (route === 'GET /api/samples') return this.samples.listen(req, res);
+        if (route === 'GET /api/screen') return this.sendScreen(res);
         if (req.method === 'GET') return serveStatic(PAGE_DIR, req, res);
         if (req.method !== 'POST') return res.writeHead(405).end();
         if ((req.headers.origin && req.headers.origin !== `http://${this.consoleHost}`)
             || !String(req.headers['content-type']).startsWith('application/json'))
             return res.writeHead(403).end();
+        let body;
         try {
-            const body = await readJsonBody(req);
-            if (route === 'POST /api/send' && SENDABLE.includes(body.name) && 'data' in body)
-                return sendJson(res, 200, { kiosks: this.send(body.name, body.data) });
-            if (route === 'POST /api/light' && Number.isInteger(body.level) && body.level >= 0 && body.level <= 65535) {
-                this.setLight(body.level);
-                return sendJson(res, 200, { light: body.level });
-            }
-            return sendJson(res, 400, { error: 'unknown request' });
+            body = await readJsonBody(req);
         } catch (error) {
-            return sendJson(res, 400, { error: error.message });
+            const close = error.status === 413 ? { Connection: 'close' } : {};
+            return sendJson(res, error.status || 400, { error: error.message }, close);
         }
+        if (route === 'POST /api/send' && SENDABLE.includes(body.name) && 'data' in body)
+            return sendJson(res, 200, { kiosks: this.send(body.name, body.data) });
+        if (route === 'POST /api/light' && Number.isInteger(body.level) && body.level >= 0 && body.level <= 65535) {
+            this.setLight(body.level);
+            return sendJson(res, 200, { light: body.level });
+        }
+        return sendJson(res, 400, { error: 'unknown request' });
+    }
+
+    // What no request should meet; the console keeps serving the others.
+    failed(req, res, error) {
+        this.logLine('request failed', { method: req.method, error: error.message });
+        if (res.headersSent) res.destroy();
+        else sendJson(res, 500, { error: 'internal error' });
     }
 }
 
@@ -225,8 +320,9 @@ function parseArguments(argv) {
         '--backlight-file': 'backlightFile',
         '--addresses-file': 'addressesFile',
         '--log': 'log',
-        '--screenshots': 'screenshots',
         '--screenshot-command': 'screenshotCommand',
+        '--kiosk-pid-file': 'kioskPidFile',
+        '--screenshots': 'screenshots',
     };
     const options = {};
     for (let i = 0; i < argv.length; i += 2) {
@@ -234,7 +330,7 @@ function parseArguments(argv) {
         options[names[argv[i]]] = argv[i + 1];
     }
     if (!options.apps || !options.lightFile || !options.stateFile || !options.backlightFile
-        || !options.screenshots !== !options.screenshotCommand)
+        || ((options.screenshots || options.kioskPidFile) && !options.screenshotCommand))
         throw new Error(usage);
     return options;
 }
@@ -249,7 +345,8 @@ async function main() {
     }
     const log = options.log ? jsonLog('director', fs.createWriteStream(options.log, { flags: 'a' })) : () => {};
     const screenshots = options.screenshots ? new Screenshots(options.screenshots, options.screenshotCommand) : null;
-    const demo = await new DemoDirector({ ...options, log, screenshots }).start();
+    const screen = options.screenshotCommand ? new LiveScreen(options.screenshotCommand, options.kioskPidFile) : null;
+    const demo = await new DemoDirector({ ...options, log, screenshots, screen }).start();
     if (options.addressesFile)
         writeAtomically(options.addressesFile,
             `CONSOLE_URL=${demo.consoleUrl}\nDIRECTOR_URL=${demo.director.url}\nAPPS_URL=${demo.appsUrl}\n`);

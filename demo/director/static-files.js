@@ -1,5 +1,6 @@
 'use strict';
-// Serves the files below one folder over HTTP GET; nothing outside it, no listings.
+// Serves the files below one folder over HTTP GET; nothing outside it, no listings. A path
+// that is not a well-formed file name (a broken escape, a NUL byte) is refused with 400.
 
 const fs = require('fs');
 const path = require('path');
@@ -12,8 +13,22 @@ const TYPES = {
     '.png': 'image/png',
 };
 
+// The request's path, decoded; null when it cannot be a file name.
+function requestPath(req) {
+    try {
+        const urlPath = decodeURIComponent(new URL(req.url, 'http://localhost').pathname);
+        return urlPath.includes('\0') ? null : urlPath;
+    } catch {
+        return null;
+    }
+}
+
 function serveStatic(root, req, res) {
-    const urlPath = decodeURIComponent(new URL(req.url, 'http://localhost').pathname);
+    const urlPath = requestPath(req);
+    if (urlPath === null) {
+        res.writeHead(400).end();
+        return;
+    }
     let file = path.resolve(root, '.' + urlPath);
     if (file !== root && !file.startsWith(root + path.sep)) {
         res.writeHead(403).end();

@@ -1,4 +1,5 @@
 // Starts the demo director in a temporary folder of its own and gives its addresses and files.
+// args: further arguments; env: further environment variables.
 import { spawn } from 'node:child_process';
 import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -7,7 +8,7 @@ import { fileURLToPath } from 'node:url';
 
 const DEMO = join(dirname(fileURLToPath(import.meta.url)), '..');
 
-export async function startDemoDirector() {
+export async function startDemoDirector({ args = [], env = {} } = {}) {
     const dir = mkdtempSync(join(tmpdir(), 'demo-director-'));
     const files = {
         light: join(dir, 'light'),
@@ -18,7 +19,7 @@ export async function startDemoDirector() {
     writeFileSync(files.state, '100 1 1\n');
     const child = spawn(process.execPath, [join(DEMO, 'director', 'demo-director.js'),
         '--apps', join(DEMO, 'apps'), '--light-file', files.light, '--state-file', files.state,
-        '--backlight-file', files.backlight, '--addresses-file', files.addresses], { stdio: ['ignore', 'pipe', 'inherit'] });
+        '--backlight-file', files.backlight, '--addresses-file', files.addresses, ...args], { stdio: ['ignore', 'pipe', 'inherit'], env: { ...process.env, ...env } });
     const exited = new Promise((resolve) => child.on('exit', (status, signal) => resolve({ status, signal })));
     await new Promise((resolve, reject) => {
         let out = '';
@@ -33,6 +34,7 @@ export async function startDemoDirector() {
     return {
         ...addresses,
         files,
+        dir,
         async stop() {
             child.kill('SIGINT');
             const result = await exited;

@@ -1,16 +1,20 @@
 // `make demo`'s own script, run headless for a bounded time against this build: the console
 // answers, the kiosk shows a demo application connected through the page bridge, a screenshot
 // is taken, a slider moved in the application reaches the backlight value that luxreg writes,
-// and after Ctrl-C (SIGINT) nothing that the script started is left.
+// the console in a browser shows the kiosk's screen change after its "Operated cab: true" and
+// plots luxreg's ramp after its light slider moves, and after Ctrl-C (SIGINT) nothing that the
+// script started is left.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { spawn } from 'node:child_process';
+import { execFileSync, spawn } from 'node:child_process';
 import { createServer } from 'node:net';
 import { mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { chromium } from 'playwright-core';
 import WebSocket from 'ws';
+import { listenToSamples, plotLane } from './console-reading.mjs';
 
 const RUN = join(dirname(fileURLToPath(import.meta.url)), '..', 'run');
 const BUILD_DIR = process.env.DEMO_BUILD_DIR;
@@ -105,27 +109,37 @@ class DevToolsPage {
     }
 }
 
-test('the demo runs headless, a slider move reaches the backlight, and Ctrl-C stops all of it', { timeout: 240000 }, async (t) => {
+// In the console's page: how many pixels of the kiosk's picture have qor's and tolva's accent
+// colours.
+function screenColours() {
+    const image = document.getElementById('screen');
+    const canvas = document.createElement('canvas');
+    canvas.width = image.naturalWidth;
+    canvas.height = image.naturalHeight;
+    const context = canvas.getContext('2d');
+    context.drawImage(image, 0, 0);
+    const { data } = context.getImageData(0, 0, canvas.width, canvas.height);
+    const near = (i, [r, g, b]) => Math.abs(data[i] - r) < 24 && Math.abs(data[i + 1] - g) < 24 && Math.abs(data[i + 2] - b) < 24;
+    const counts = { qor: 0, tolva: 0 };
+    for (let i = 0; i < data.length; i += 4) {
+        if (near(i, [0x1f, 0x6f, 0xd1]))
+            counts.qor += 1;
+        else if (near(i, [0xc4, 0x5a, 0x10]))
+            counts.tolva += 1;
+    }
+    return counts;
+}
+
+// Starts demo/run with this environment in a folder of its own, and stops it after the test,
+// also after a failure: Ctrl-C first, then whatever it left.
+function startDemo(t, env) {
     const folder = mkdtempSync(join(tmpdir(), 'demo-run-'));
-    const devToolsPort = await freePort();
-    const child = spawn(RUN, [BUILD_DIR], {
-        env: {
-            ...process.env,
-            DISPLAY: '',
-            WAYLAND_DISPLAY: '',
-            TMPDIR: folder,
-            QTWEBENGINE_REMOTE_DEBUGGING: `127.0.0.1:${devToolsPort}`,
-        },
-        stdio: ['ignore', 'pipe', 'pipe'],
-    });
+    const child = spawn(RUN, [BUILD_DIR], { env: { ...process.env, TMPDIR: folder, ...env }, stdio: ['ignore', 'pipe', 'pipe'] });
     let output = '';
     child.stdout.on('data', (data) => (output += data));
     child.stderr.on('data', (data) => (output += data));
     const exited = new Promise((resolve) => child.on('exit', (status, signal) => resolve({ status, signal })));
-    let page;
-    // Also after a failure: the demo's own stop first, then whatever it left.
     t.after(async () => {
-        page?.close();
         if (child.exitCode === null && child.signalCode === null) {
             child.kill('SIGINT');
             await Promise.race([exited, sleep(30000)]);
@@ -134,8 +148,33 @@ test('the demo runs headless, a slider move reaches the backlight, and Ctrl-C st
             process.kill(Number(pid), 'SIGKILL');
         rmSync(folder, { recursive: true, force: true });
     });
+    return {
+        folder,
+        exited,
+        line: (pattern) => eventually(`the demo printing ${pattern}`, () => pattern.exec(output)?.[1]),
+        // Ctrl-C: the demo's status once everything it started has ended.
+        interrupt() {
+            child.kill('SIGINT');
+            return exited;
+        },
+    };
+}
 
-    const line = (pattern) => eventually(`the demo printing ${pattern}`, () => pattern.exec(output)?.[1]);
+const chromiumPath = () => execFileSync('sh', ['-c', 'command -v chromium'], { encoding: 'utf8' }).trim();
+
+test('the demo runs headless, a slider move reaches the backlight, and Ctrl-C stops all of it', { timeout: 240000 }, async (t) => {
+    const devToolsPort = await freePort();
+    const demo = startDemo(t, { DISPLAY: '', WAYLAND_DISPLAY: '', QTWEBENGINE_REMOTE_DEBUGGING: `127.0.0.1:${devToolsPort}` });
+    let page;
+    let browser;
+    let samples;
+    t.after(async () => {
+        page?.close();
+        samples?.close();
+        await browser?.close();
+    });
+
+    const { line } = demo;
     const consoleUrl = await line(/Director console: (\S+)/);
     const appsUrl = await line(/Demo applications: (\S+)qor\//);
     const screenshots = await line(/screenshots of each stage in: (\S+)/);
@@ -172,9 +211,67 @@ test('the demo runs headless, a slider move reaches the backlight, and Ctrl-C st
     }, 20000);
     assert.ok(final, `state ${final.screenState}, backlight ${final.backlight}`);
 
-    child.kill('SIGINT');
-    assert.deepEqual(await exited, { status: 130, signal: null });
-    assert.deepEqual(demoProcesses(folder), [], 'no process of the demo is left');
+    // The console in a browser: the kiosk's screen, qor's blue, then tolva's orange once the
+    // console's "Operated cab: true" has brought it on screen.
+    browser = await chromium.launch({ executablePath: chromiumPath(), args: process.getuid() === 0 ? ['--no-sandbox'] : [] });
+    const consolePage = await browser.newPage({ viewport: { width: 1400, height: 1000 } });
+    await consolePage.goto(consoleUrl);
+    await consolePage.waitForFunction(() => document.getElementById('screen').naturalWidth === 1024, null, { timeout: 20000 });
+    const colours = () => consolePage.evaluate(screenColours);
+    const before = await colours();
+    assert.ok(before.qor > 2000 && before.tolva < 100, `qor on screen: ${JSON.stringify(before)}`);
+    await consolePage.click('#operated-true');
+    await eventually('tolva on the console\'s picture', async () => ((await colours()).tolva > 2000 ? true : undefined), 20000);
+
+    // The light slider to its end (2500, above the sensor's span of 2000): the backlight ramps
+    // to raw = 4990 × (brightness × 1.0) + 10 at 0.002 a cycle, and the plot follows.
+    samples = await listenToSamples(consoleUrl);
+    await consolePage.focus('#light');
+    await consolePage.keyboard.press('End');
+    const target = Math.trunc(4990 * (brightness * 0.01) + 10);
+    await eventually('the backlight at the new level', () =>
+        (samples.samples.some((sample) => sample.light === 2500 && Math.abs(sample.backlight - target) <= 1) ? true : undefined), 20000);
+    const ramp = samples.samples.filter((sample) => sample.light === 2500).map((sample) => sample.backlight);
+    assert.ok(ramp.some((value) => value > expected + 5 && value < target - 5), `a step between ${expected} and ${target}: ${ramp}`);
+    await consolePage.waitForFunction((value) =>
+        Math.abs(Number(document.querySelector('#plot [data-series="backlight"] .value').textContent) - value) <= 1, target, { timeout: 5000 });
+    const { points } = await plotLane(consolePage, 'backlight');
+    assert.ok(points.at(-1)[1] < points[0][1], `the backlight line went up: ${points[0]} to ${points.at(-1)}`);
+
+    assert.deepEqual(await demo.interrupt(), { status: 130, signal: null });
+    assert.deepEqual(demoProcesses(demo.folder), [], 'no process of the demo is left');
     await assert.rejects(fetch(consoleUrl), 'the console is closed');
     assert.ok(readdirSync(screenshots).length > 0, 'the screenshots stay');
+});
+
+// An X server larger than the kiosk's window, standing in for a person's display.
+async function startDisplay(t) {
+    const xvfb = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1280x1024x24', '-nolisten', 'tcp'], { stdio: ['ignore', 'ignore', 'ignore', 'pipe'] });
+    t.after(() => xvfb.kill());
+    let number = '';
+    for await (const data of xvfb.stdio[3]) {
+        number += data;
+        if (number.includes('\n'))
+            break;
+    }
+    return `:${number.trim()}`;
+}
+
+// Width and height from a PNG image's header.
+function pngSize(png) {
+    assert.deepEqual([...png.subarray(0, 8)], [0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a], 'a PNG image');
+    return [png.readUInt32BE(16), png.readUInt32BE(20)];
+}
+
+test('on a person\'s X display the kiosk has a window of its own, and the console shows just that window', { timeout: 120000 }, async (t) => {
+    const display = await startDisplay(t);
+    const demo = startDemo(t, { DISPLAY: display, WAYLAND_DISPLAY: '' });
+    assert.equal(await demo.line(/Kiosk in its own window on (\S+)/), display);
+    const consoleUrl = await demo.line(/Director console: (\S+)/);
+    const picture = await eventually('a picture of the kiosk\'s window', async () => {
+        const response = await fetch(`${consoleUrl}api/screen`);
+        return response.status === 200 ? Buffer.from(await response.arrayBuffer()) : undefined;
+    });
+    assert.deepEqual(pngSize(picture), [1024, 768], 'the window, not the whole 1280 by 1024 display');
+    assert.deepEqual(await demo.interrupt(), { status: 130, signal: null });
 });

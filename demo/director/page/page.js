@@ -1,6 +1,6 @@
 // The demo director's console: sends director messages through the console's API and shows,
 // twice a second, the kiosks, the messages both ways, the light level, the state file and the
-// backlight value.
+// backlight value; the regulator's plot follows the console's event stream of samples.
 (function () {
     "use strict";
 
@@ -102,6 +102,9 @@
         element("light-value").textContent = this.value;
     });
     element("light").addEventListener("change", () => post("/api/light", { level: Number(element("light").value) }));
+
+    const plot = new window.RegulatorPlot(element("plot"), { light: Number(element("light").max) });
+    new EventSource("/api/samples").onmessage = (event) => plot.add(JSON.parse(event.data));
 
     poll();
 })();

@@ -1,0 +1,22 @@
+'use strict';
+// The small text files that the demo shares with the emulator and the kiosk's command.
+
+const fs = require('fs');
+
+// The file's text, or null when it cannot be read (not there yet, or gone).
+function readText(file) {
+    try {
+        return fs.readFileSync(file, 'utf8');
+    } catch {
+        return null;
+    }
+}
+
+// Written beside the file, then renamed over it: a reader never sees half a number.
+function writeAtomically(file, text) {
+    const temporary = `${file}.${process.pid}.tmp`;
+    fs.writeFileSync(temporary, text);
+    fs.renameSync(temporary, file);
+}
+
+module.exports = { readText, writeAtomically };
