@@ -1,12 +1,15 @@
 // The Debian packages, built by cpack from this build into a temporary folder: their file
 // lists, modes, dependency fields and maintainer scripts; the units they install pass
-// systemd-analyze verify and stay within their confinement targets.
+// systemd-analyze verify and stay within their confinement targets; on a bare Debian 12 they
+// install, reinstall, remove and purge cleanly with apt.
 import { before, after, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync, spawnSync } from 'node:child_process';
 import { copyFileSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, statSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
+import { copyOfBareDebian, runInRoot } from './bare-debian.mjs';
+import { packageLifecycle } from './package-lifecycle.mjs';
 
 const { CPACK, CPACK_CONFIG } = process.env;
 if (!CPACK || !CPACK_CONFIG)
@@ -177,4 +180,11 @@ test('the units stay within their exposure targets', { skip: !which('systemd-ana
         assert.ok(exposure, `${unit}: ${result.stdout}${result.stderr}`);
         assert.equal(result.status, 0, `${unit}: exposure ${exposure} above ${target}`);
     }
+});
+
+test('on a bare Debian 12, apt installs, reinstalls, removes and purges the packages cleanly', { skip: process.getuid() !== 0 && 'needs root for debootstrap and systemd-nspawn' }, async (t) => {
+    const bare = copyOfBareDebian();
+    t.after(bare.remove);
+    const run = (command) => runInRoot(bare.root, command, { '/debs': dir });
+    await packageLifecycle(t, run, debs.map((file) => `/debs/${file}`));
 });
