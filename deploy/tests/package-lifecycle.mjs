@@ -53,7 +53,7 @@ export async function packageLifecycle(t, run, debs) {
         apt(run, `purge ${PACKAGES.join(' ')}`);
         assert.equal(run(`dpkg-query -W ${PACKAGES.join(' ')} 2>/dev/null`).stdout, '', 'dpkg knows neither package');
         const ids = [...users.map((uid) => `-uid ${uid}`), ...groups.map((gid) => `-gid ${gid}`)].join(' -o ');
-        const owned = sh(run, `find / /run -xdev \\( ${ids} \\) -print`);
+        const owned = sh(run, `find / /run /tmp /dev/shm -xdev \\( ${ids} \\) -print`);
         assert.equal(owned, '', 'no file owned by the packages\' users or group');
         const left = sh(run, ['/etc/vexo-kiosk', '/var/lib/vexo-kiosk', '/var/cache/vexo-kiosk', '/run/brightness-control',
             '/var/lib/systemd/deb-systemd-helper-enabled/luxreg.service.dsh-also',
