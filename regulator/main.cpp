@@ -43,7 +43,7 @@ int main(int argc, char **argv)
     setvbuf(stdout, NULL, _IOLBF, 0);
     if (parse_command_line(argc, argv) < 0)
         return 1;
-    if (check_measurement_span() < 0)
+    if (check_parameters() < 0)
         return 1;
     reset_regulation();
 

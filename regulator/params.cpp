@@ -1,5 +1,6 @@
 #include "params.h"
 
+#include <limits.h>
 #include <stdio.h>
 #include <stdlib.h>
 
@@ -11,6 +12,9 @@ int MAX_BRIGHTNESS = 5000;
 double MAX_BRIGHTNESS_ADJ = 0.0;
 double SENSOR_IMPACT = 1.0;
 int DEBUG = 0;
+
+// The largest magnitude of MM and MX: the filter sums ten measurements in an int.
+#define MEASUREMENT_LIMIT (INT_MAX / 10)
 
 static void print_usage(void)
 {
@@ -59,13 +63,45 @@ int parse_command_line(int argc, char **argv)
     return 0;
 }
 
-int check_measurement_span(void)
+// The regulation computes in int and double; each rule below keeps that
+// arithmetic defined and meaningful.
+int check_parameters(void)
 {
+    int valid = 1;
     // The window average is normalised by MX - MM: a span of zero or less
     // would give an infinite, undefined or inverted brightness.
-    if (MAX_MEASUREMENT > MIN_MEASUREMENT)
-        return 0;
-    fprintf(stderr, "Invalid arguments: MX (%d) must be greater than MM (%d).\n", MAX_MEASUREMENT,
-            MIN_MEASUREMENT);
-    return -1;
+    if (MAX_MEASUREMENT <= MIN_MEASUREMENT) {
+        fprintf(stderr, "Invalid arguments: MX (%d) must be greater than MM (%d).\n",
+                MAX_MEASUREMENT, MIN_MEASUREMENT);
+        valid = 0;
+    }
+    // The filter sums ten measurements clamped to MM..MX, and the window starts
+    // with zeros: ten times either bound must fit in an int. The span MX - MM
+    // then fits as well.
+    if (MIN_MEASUREMENT < -MEASUREMENT_LIMIT || MAX_MEASUREMENT > MEASUREMENT_LIMIT) {
+        fprintf(stderr, "Invalid arguments: MM (%d) and MX (%d) must lie within -%d to %d.\n",
+                MIN_MEASUREMENT, MAX_MEASUREMENT, MEASUREMENT_LIMIT, MEASUREMENT_LIMIT);
+        valid = 0;
+    }
+    long long backlight_span = (long long)MAX_BRIGHTNESS - MIN_BRIGHTNESS;
+    if (backlight_span < INT_MIN || backlight_span > INT_MAX) {
+        fprintf(stderr, "Invalid arguments: BX - BM (%lld) must lie within %d to %d.\n",
+                backlight_span, INT_MIN, INT_MAX);
+        valid = 0;
+    }
+    // BA limits the step of the brightness fraction: below 0.0 the limit drives
+    // the brightness away from its target, and 1.0 already goes from dark to
+    // full brightness in one cycle. The comparisons also refuse a NaN.
+    if (!(MAX_BRIGHTNESS_ADJ >= 0.0 && MAX_BRIGHTNESS_ADJ <= 1.0)) {
+        fprintf(stderr, "Invalid arguments: BA (%f) must lie within 0.0 to 1.0.\n",
+                MAX_BRIGHTNESS_ADJ);
+        valid = 0;
+    }
+    // The target weighs the sensor against the user's brightness; outside
+    // 0.0 to 1.0 it would extrapolate, beyond any brightness asked for.
+    if (!(SENSOR_IMPACT >= 0.0 && SENSOR_IMPACT <= 1.0)) {
+        fprintf(stderr, "Invalid arguments: SI (%f) must lie within 0.0 to 1.0.\n", SENSOR_IMPACT);
+        valid = 0;
+    }
+    return valid ? 0 : -1;
 }

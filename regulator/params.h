@@ -15,6 +15,6 @@ extern int DEBUG;
 // usage text when the argument count is wrong.
 int parse_command_line(int argc, char **argv);
 
-// Gives 0 when MX lies above MM, otherwise -1 after a one-line message on
-// standard error.
-int check_measurement_span(void);
+// Gives 0 when the regulation can compute with the parameters, otherwise -1
+// after a line on standard error for each rule broken.
+int check_parameters(void);

@@ -1,6 +1,6 @@
 'use strict';
 // The demo's director, all on 127.0.0.1:
-// - the real Socket.IO 2.x director of the tests (tests/director), which answers every
+// - the real Socket.IO 2.x director of the tests (tools/director), which answers every
 //   "signToken" with a "signedToken" of its own and greets each kiosk with the console's
 //   current application list, cab state and train numbers;
 // - a web console from which a person sends every director message, and sees the kiosks,
@@ -19,8 +19,8 @@ const crypto = require('crypto');
 const fs = require('fs');
 const http = require('http');
 const path = require('path');
-const { startDirector } = require('../../tests/director/director');
-const { jsonLog } = require('../../tests/director/json-log');
+const { startDirector } = require('../../tools/director/director');
+const { jsonLog } = require('../../tools/director/json-log');
 const { presets } = require('./presets');
 const { Screenshots } = require('./screenshots');
 const { serveStatic } = require('./static-files');

@@ -12,3 +12,7 @@ constexpr int commandWaitMs = 1000;
 // holds at that moment, decoded as UTF-8 and untrimmed. A command still running after the wait
 // keeps running; a command that cannot start gives an empty result.
 QString runBounded(QProcess &process, const QString &program, const QStringList &arguments);
+
+// Waits for the command running on process as runBounded does and returns what its standard
+// output holds at that moment.
+QString collectBounded(QProcess &process);

@@ -1,4 +1,7 @@
 #include "application.h"
+#include "boundedwebsocket.h"
+#include "hostedtls.h"
+#include "hostlog.h"
 #include "jsonfile.h"
 #include "startup.h"
 #include "tlsdefault.h"
@@ -15,15 +18,19 @@ int main(int argc, char *argv[])
     QNetworkProxyFactory::setUseSystemConfiguration(false);
     QtWebEngineQuick::initialize();
     QGuiApplication app(argc, argv);
+    holdHostLogLines();
 
     const QUrl appPath = applicationDirectoryUrl(QCoreApplication::applicationDirPath());
     JsonFile settingsFile;
     settingsFile.setName(settingsPath(app.arguments(), appPath));
     const QJsonDocument settings = settingsFile.readDocument();
     const HostSettings hostSettings = readHostSettings(settings);
+    applyHostLogLevel(hostSettings.logLevel);
 
-    createCacheDirectory(hostSettings.cachePath);
+    const QString cacheDirectory = createCacheDirectory(hostSettings.cachePath);
     registerAppLaunch();
+    registerBoundedWebSocket();
+    registerHostedTls();
     installDefaultTlsConfiguration(hostSettings);
 
     // Lives until the event loop returns: a get-ip-address that hangs is left running.
@@ -32,7 +39,8 @@ int main(int argc, char *argv[])
 
     QQmlApplicationEngine engine;
     engine.rootContext()->setContextProperty(QStringLiteral("ipAddress"), ipAddress);
-    engine.rootContext()->setContextProperty(QStringLiteral("appSettings"), settings.toVariant());
+    engine.rootContext()->setContextProperty(QStringLiteral("appSettings"),
+                                             shellSettings(settings, cacheDirectory));
     engine.rootContext()->setContextProperty(QStringLiteral("appPath"), appPath);
     engine.load(QUrl(QStringLiteral("qrc:/main"), QUrl::TolerantMode));
 

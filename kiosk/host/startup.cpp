@@ -30,14 +30,25 @@ HostSettings readHostSettings(const QJsonDocument &settings)
         members.value(QStringLiteral("selfSignedCaRootCert")).toString(),
         members.value(QStringLiteral("clientCert")).toString(),
         members.value(QStringLiteral("clientCertPwd")).toString(),
+        members.value(QStringLiteral("logLevel")).toString(),
     };
 }
 
-void createCacheDirectory(const QString &cachePath)
+QString createCacheDirectory(const QString &cachePath)
 {
     // QDir refuses an empty path with a warning of its own; the kiosk reports it like any other.
     if (cachePath.isEmpty() || !QDir().mkpath(cachePath))
         qDebug() << "Cannot create " << cachePath;
+    return cachePath.isEmpty() ? QString() : QDir(cachePath).absolutePath();
+}
+
+QVariant shellSettings(const QJsonDocument &settings, const QString &cacheDirectory)
+{
+    QJsonObject members = settings.object();
+    if (!settings.isObject() || !members.contains(QStringLiteral("cachePath")))
+        return settings.toVariant();
+    members.insert(QStringLiteral("cachePath"), cacheDirectory);
+    return members.toVariantMap();
 }
 
 QString readIpAddress(QProcess &process)

@@ -24,11 +24,19 @@ struct HostSettings {
     QString selfSignedCaRootCert;
     QString clientCert;
     QString clientCertPwd;
+    QString logLevel;
 };
 HostSettings readHostSettings(const QJsonDocument &settings);
 
-// Creates the web views' cache directory with its missing parents; a failure is only logged.
-void createCacheDirectory(const QString &cachePath);
+// Creates the web views' cache directory with its missing parents (a failure is only logged) and
+// returns it as an absolute path, a relative one counted from the working directory; empty when
+// cachePath is.
+QString createCacheDirectory(const QString &cachePath);
+
+// The settings as the shell documents get them (appSettings): a cachePath member becomes the
+// directory the host created, so that the web views never get a relative path; one that is not
+// text counts as empty.
+QVariant shellSettings(const QJsonDocument &settings, const QString &cacheDirectory);
 
 // The device's address as the deployment's get-ip-address prints it, line end included. A command
 // that is still running after the bounded wait keeps running on process.

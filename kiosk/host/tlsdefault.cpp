@@ -1,5 +1,6 @@
 #include "tlsdefault.h"
 
+#include <QDebug>
 #include <QFile>
 #include <QSslCertificate>
 #include <QSslConfiguration>
@@ -34,8 +35,13 @@ void installDefaultTlsConfiguration(const HostSettings &settings)
     const QSslCertificate caCertificate(contentOf(caFile), QSsl::Pem);
     const QSslCertificate selfSignedCaCertificate(contentOf(selfSignedCaFile), QSsl::Pem);
 
-    configuration.setPrivateKey(key);
-    configuration.setLocalCertificate(certificate);
+    if (!key.isNull() && !certificate.isNull()) {
+        configuration.setPrivateKey(key);
+        configuration.setLocalCertificate(certificate);
+    } else if (!settings.clientCert.isEmpty()) {
+        qWarning().noquote() << "No client certificate: cannot read the key and certificate of"
+                             << settings.clientCert;
+    }
     // While the default list is empty Qt loads the system's roots on demand, and setting a list
     // turns that off: the list to extend is then the system's own.
     QList<QSslCertificate> caCertificates = configuration.caCertificates();

@@ -1,5 +1,5 @@
 import QtQuick
-import QtWebSockets
+import Application
 import "log.js" as Log
 
 // The link to the director: Engine.IO 3 over a WebSocket, with Socket.IO packets inside.
@@ -13,6 +13,8 @@ Item {
     // The device's IP address, passed as device-ip.
     property string address: ""
     property bool connected: false
+    // The most characters of a director payload that one log line shows.
+    readonly property int loggedPayloadLength: 8192
 
     signal statusChanged(string status, string msg)
     signal messageReceived(string type, var data)
@@ -51,12 +53,16 @@ Item {
         heartBeat.start();
     }
 
-    // Director events are never written with a signed token in them, not even when they fail to
-    // parse.
-    function carriesSignedToken(payload, value) {
-        if (Array.isArray(value))
-            return value[0] === "signedToken";
-        return /^\s*\[\s*"signedToken"/.test(payload);
+    // What a log line shows of a director payload: nothing of a "signedToken" event (named as the
+    // owner receives the name) nor of a payload that does not parse, which may be one in a form
+    // not read here (with an acknowledgement id or a namespace); at most loggedPayloadLength
+    // characters of anything else.
+    function loggedPayload(payload, parsed, value) {
+        if (!parsed || (Array.isArray(value) && String(value[0]) === "signedToken"))
+            return "";
+        if (payload.length <= loggedPayloadLength)
+            return payload;
+        return payload.substring(0, loggedPayloadLength) + "... (" + payload.length + " characters)";
     }
 
     function receiveSocketIOPacket(message) {
@@ -75,7 +81,7 @@ Item {
         } catch (error) {
             parseError = error;
         }
-        Log.write(Log.DEBUG, tag, "Received data message: " + (carriesSignedToken(payload, value) ? "" : payload));
+        Log.write(Log.DEBUG, tag, "Received data message: " + loggedPayload(payload, parseError === null, value));
         if (parseError !== null) {
             Log.write(Log.ERROR, tag, "Received data message failed: " + parseError.message);
             return;
@@ -85,7 +91,7 @@ Item {
         messageReceived(value[0], value.length > 1 ? value[1] : "");
     }
 
-    WebSocket {
+    BoundedWebSocket {
         id: socket
 
         active: true
@@ -119,27 +125,27 @@ Item {
             const tag = "SocketIOClient::socket.onStatusChanged()";
             Log.write(Log.DEBUG, tag, "Url: " + socket.url);
             switch (status) {
-            case WebSocket.Connecting:
+            case BoundedWebSocket.Connecting:
                 Log.write(Log.DEBUG, tag, "Socket opening");
                 socketIOClient.statusChanged("connecting", "opening socket");
                 connectTimeOut.start();
                 break;
-            case WebSocket.Open:
+            case BoundedWebSocket.Open:
                 Log.write(Log.DEBUG, tag, "Socket opened");
                 socketIOClient.statusChanged("connecting", "initiating handshake");
                 connectTimeOut.stop();
                 break;
-            case WebSocket.Error:
+            case BoundedWebSocket.Error:
                 Log.write(Log.ERROR, tag, "Socket error: " + socket.errorString);
                 socketIOClient.statusChanged("error", socket.errorString);
                 break;
-            case WebSocket.Closing:
+            case BoundedWebSocket.Closing:
                 Log.write(Log.DEBUG, tag, "Socket closing");
                 socketIOClient.statusChanged("closing", "");
                 heartBeat.stop();
                 pingTimeout.stop();
                 break;
-            case WebSocket.Closed:
+            case BoundedWebSocket.Closed:
                 socketIOClient.connected = false;
                 Log.write(Log.DEBUG, tag, "Socket closed");
                 socketIOClient.statusChanged("closed", "");
@@ -168,7 +174,7 @@ Item {
         interval: 5000
         onTriggered: {
             Log.write(Log.DEBUG, "SocketIOClient::pingTimeout.onTriggered()", "Socket timed out");
-            if (socket.status === WebSocket.Open)
+            if (socket.status === BoundedWebSocket.Open)
                 socket.sendTextMessage("1");
             socket.active = false;
             pingTimeout.stop();
@@ -180,7 +186,7 @@ Item {
 
         interval: 5000
         onTriggered: {
-            if (socket.status === WebSocket.Open)
+            if (socket.status === BoundedWebSocket.Open)
                 return;
             Log.write(Log.DEBUG, "SocketIOClient::reconnectTimer.onTriggered()", "Socket reconnect");
             socket.active = false;

@@ -1,6 +1,7 @@
 import QtQuick
 import QtWebEngine
 import QtWebChannel
+import Application
 import "log.js" as Log
 import "appprofile.js" as AppProfile
 
@@ -114,6 +115,11 @@ Item {
         }
 
         onCertificateError: function (error) {
+            // The engine knows only its own roots; the kiosk's CA certificates count as well.
+            if (HostedTls.isTrustedChain(error)) {
+                error.acceptCertificate();
+                return;
+            }
             Log.write(Log.ERROR, appView.tag("view.onCertificateError"), "Certificate Error: " + error.type + " Description: " + error.description);
             appView.showCannotLoad("Certificaat fout");
             error.rejectCertificate();

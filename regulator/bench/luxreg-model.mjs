@@ -3,7 +3,10 @@
 // the daemon against it.
 const EOF = -1;
 
-// fscanf(file, "%d %d %d"): the numbers, or the count converted, or EOF.
+const fitsInt = (n) => n >= -(2 ** 31) && n < 2 ** 31;
+
+// fscanf(file, "%ld %ld %ld"): the numbers, or the count converted, or EOF;
+// a number beyond int counts as not converted.
 function scanThree(text) {
     const numbers = [];
     let i = 0;
@@ -15,7 +18,10 @@ function scanThree(text) {
         const match = /^[+-]?\d+/.exec(text.slice(i));
         if (!match)
             return numbers.length;
-        numbers.push(parseInt(match[0], 10));
+        const number = parseInt(match[0], 10);
+        if (!fitsInt(number))
+            return numbers.length;
+        numbers.push(number);
         i += match[0].length;
     }
     return numbers;
@@ -33,6 +39,7 @@ export class Model {
         this.fraction = 1.0;
         this.auto = 1;
         this.screen = 1;
+        this.lastRefused = null; // reported once until a write is taken or another is refused
     }
 
     // world: { state: text or null when missing, faults: Set, lux }.
@@ -116,11 +123,14 @@ export class Model {
         if (world.faults.has('backlight-missing')) {
             out.stderr += 'Error writing device: No such file or directory\n';
         } else if (world.faults.has('backlight-refuse')) {
-            out.stderr += 'Error writing device: Invalid argument\n';
+            if (raw !== this.lastRefused)
+                out.stderr += 'Error writing device: Invalid argument\n';
+            this.lastRefused = raw;
             out.refused.push(text);
         } else {
             out.written.push(text);
             this.current = brightness;
+            this.lastRefused = null;
         }
     }
 }

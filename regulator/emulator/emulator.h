@@ -4,6 +4,7 @@
 
 #define _GNU_SOURCE
 #include <dlfcn.h>
+#include <sys/types.h>
 
 /* The daemon's fixed paths, as the panel has them. */
 #define SENSOR_BUS_PATH "/dev/i2c-2"
@@ -43,6 +44,12 @@ int emu_stop_due(void);
 void emu_next_cycle(void);
 const char *emu_state_path(void);
 const char *emu_backlight_path(void);
+
+/* sensor.c and files.c: the emulated opens, called for every open of the
+ * daemon. Each gives a descriptor, or -1 with errno, or -2 when the path is
+ * none of its own. */
+int emu_open_bus(const char *path, int flags);
+int emu_open_state(const char *path, int flags, mode_t mode);
 
 /* log.c: the event log, one line per event, each led by the cycle number.
  * While events are off only probes and the stop are recorded. */

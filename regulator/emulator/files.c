@@ -1,6 +1,8 @@
 /* The state file and the backlight control file, redirected to the paths in
- * LUXEMU_STATE and LUXEMU_BACKLIGHT. The backlight behaves like sysfs: the
- * value is taken, or refused with EINVAL, when the stream is flushed. */
+ * LUXEMU_STATE (or the scenario's state-path) and LUXEMU_BACKLIGHT. The state
+ * file is opened with the daemon's own flags. The backlight behaves like
+ * sysfs: the value is taken, or refused with EINVAL, when the stream is
+ * flushed. */
 #include "emulator.h"
 
 #include <errno.h>
@@ -71,24 +73,24 @@ static FILE *open_backlight(const char *path, const char *mode)
     return file;
 }
 
-static FILE *open_state(const char *path, const char *mode)
+int emu_open_state(const char *path, int flags, mode_t mode)
 {
-    emu_log("state-open %s", mode);
-    if (emu_fault(FAULT_STATE_READONLY) && strpbrk(mode, "+wa")) {
+    const char *state = emu_state_path();
+    if (!state || strcmp(path, STATE_PATH) != 0)
+        return -2;
+    emu_log("state-open flags 0x%x", (unsigned)flags);
+    if (emu_fault(FAULT_STATE_READONLY) && (flags & O_ACCMODE) != O_RDONLY) {
         errno = EACCES;
-        return NULL;
+        return -1;
     }
-    return REAL(fopen)(path, mode);
+    return REAL(open)(state, flags, mode);
 }
 
 static FILE *open_file(const char *path, const char *mode)
 {
     const char *backlight = emu_backlight_path();
-    const char *state = emu_state_path();
     if (backlight && strcmp(path, BACKLIGHT_PATH) == 0)
         return open_backlight(backlight, mode);
-    if (state && strcmp(path, STATE_PATH) == 0)
-        return open_state(state, mode);
     return REAL(fopen)(path, mode);
 }
 

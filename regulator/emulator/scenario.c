@@ -28,6 +28,7 @@ static int LUX;
 static char *LUX_FILE;
 static int REAL_PAUSE;
 static long STOP_AFTER = -1;
+static char *STATE_PATH_SET; /* the scenario's state-path, NULL for LUXEMU_STATE */
 
 long emu_cycle(void)
 {
@@ -51,7 +52,7 @@ int emu_stop_due(void)
 }
 const char *emu_state_path(void)
 {
-    return getenv("LUXEMU_STATE");
+    return STATE_PATH_SET ? STATE_PATH_SET : getenv("LUXEMU_STATE");
 }
 const char *emu_backlight_path(void)
 {
@@ -88,7 +89,7 @@ static void read_lux_file(void)
 /* "\n" in a state text stands for a line feed, "\t" for a tab. */
 static void write_state(size_t index, const char *text)
 {
-    const char *path = emu_state_path();
+    const char *path = getenv("LUXEMU_STATE");
     if (!path)
         refuse(index, "state needs LUXEMU_STATE");
     char content[1024];
@@ -133,10 +134,13 @@ static void apply(size_t index)
     } else if (strcmp(command, "state") == 0) {
         write_state(index, argument);
     } else if (strcmp(command, "state-remove") == 0) {
-        const char *path = emu_state_path();
+        const char *path = getenv("LUXEMU_STATE");
         if (!path)
             refuse(index, "state-remove needs LUXEMU_STATE");
         unlink(path);
+    } else if (strcmp(command, "state-path") == 0) {
+        free(STATE_PATH_SET);
+        STATE_PATH_SET = *argument ? strdup(argument) : NULL;
     } else if (strcmp(command, "fail") == 0 || strcmp(command, "heal") == 0) {
         set_fault(index, argument, command[0] == 'f');
     } else if (strcmp(command, "pause") == 0) {

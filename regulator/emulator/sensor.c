@@ -28,8 +28,7 @@ static int register_byte(unsigned reg)
     return 0;
 }
 
-/* Gives the emulated bus's descriptor, or -2 when the path is no I2C bus. */
-static int open_bus(const char *path, int flags)
+int emu_open_bus(const char *path, int flags)
 {
     if (strncmp(path, "/dev/i2c-", 9) != 0)
         return -2;
@@ -42,27 +41,6 @@ static int open_bus(const char *path, int flags)
     SLAVE = -1;
     return BUS_FD;
 }
-
-#define OPEN_WRAPPER(name, ...)                                                                    \
-    int name(__VA_ARGS__ const char *path, int flags, ...)                                         \
-    {                                                                                              \
-        int bus = open_bus(path, flags);                                                           \
-        if (bus != -2)                                                                             \
-            return bus;                                                                            \
-        va_list arguments;                                                                         \
-        va_start(arguments, flags);                                                                \
-        mode_t mode = va_arg(arguments, mode_t);                                                   \
-        va_end(arguments);                                                                         \
-        return REAL(name)(OPEN_ARGUMENTS_##name path, flags, mode);                                \
-    }
-#define OPEN_ARGUMENTS_open
-#define OPEN_ARGUMENTS_open64
-#define OPEN_ARGUMENTS_openat dirfd,
-#define OPEN_ARGUMENTS_openat64 dirfd,
-OPEN_WRAPPER(open)
-OPEN_WRAPPER(open64)
-OPEN_WRAPPER(openat, int dirfd, )
-OPEN_WRAPPER(openat64, int dirfd, )
 
 int ioctl(int fd, unsigned long request, ...)
 {

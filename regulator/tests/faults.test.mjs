@@ -5,20 +5,40 @@ import { runLuxreg } from './luxreg-run.mjs';
 const STEP_01 = ['0', '2000', '200', '10', '5000', '0.1', '1.0'];
 const FULL_STEP = ['0', '2000', '200', '10', '5000', '1.0', '1.0'];
 
+const REFUSED = 'Error writing device: Invalid argument\n';
+
 test('a backlight write that fails leaves the brightness where it was, to be tried again', () => {
+    // A file that does not open is reported in every cycle, a refused value once.
     const cases = [
-        ['backlight-missing', 'Error writing device: No such file or directory\n', []],
-        ['backlight-refuse', 'Error writing device: Invalid argument\n', [[1, 4501], [2, 4501], [3, 4501]]],
+        ['backlight-missing', 'Error writing device: No such file or directory\n'.repeat(3), []],
+        ['backlight-refuse', REFUSED, [[1, 4501], [2, 4501], [3, 4501]]],
     ];
     for (const [fault, message, refused] of cases) {
         const result = runLuxreg({
             args: STEP_01, state: '50 0 1', scenario: `fail ${fault}\n@4 heal ${fault}\nstop-after 6`,
         });
         assert.equal(result.status, 0, fault);
-        assert.equal(result.stderr, message.repeat(3), fault);
+        assert.equal(result.stderr, message, fault);
         assert.deepEqual(result.refused, refused, fault);
         assert.deepEqual(result.backlight, [[4, 4501], [5, 4002], [6, 3503]], fault);
     }
+});
+
+test('a refused value is reported once, and again only when the value changes or after a write was taken', () => {
+    // BA 0.01 from full brightness toward 150 %: every cycle retries 1.01 until the target
+    // moves or a write is taken.
+    const result = runLuxreg({
+        args: ['0', '2000', '200', '10', '5000', '0.01', '1.0'],
+        state: '150 0 1',
+        scenario: 'fail backlight-refuse\n@400 state 50 0 1\n@550 state 150 0 1\n' +
+            '@700 heal backlight-refuse\n@701 fail backlight-refuse\nstop-after 1000',
+    });
+    assert.equal(result.status, 0);
+    assert.equal(result.refused.length, 999, 'retried in every cycle but the one taken');
+    const changes = result.refused.filter(([, value], i) => i === 0 || value !== result.refused[i - 1][1]);
+    assert.deepEqual(changes, [[1, 5049], [400, 4950], [550, 5049], [701, 5099]]);
+    assert.deepEqual(result.backlight, [[700, 5049]]);
+    assert.equal(result.stderr, REFUSED.repeat(4), 'one line for each run of one refused value');
 });
 
 test('a cycle with a failed sensor transfer tries both registers and processes nothing', () => {

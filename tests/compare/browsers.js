@@ -14,7 +14,7 @@ const fs = require('fs');
 const os = require('os');
 const path = require('path');
 const { spawn } = require('child_process');
-const { startKiosk, waitFor } = require('../startup/kiosk-process');
+const { startKiosk, waitFor } = require('../support/kiosk-process');
 const { processTree } = require('../support/process-tree');
 
 const WIDTH = 1024;

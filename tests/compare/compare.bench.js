@@ -13,9 +13,9 @@
 
 const { execFileSync } = require('child_process');
 const os = require('os');
-const { waitFor } = require('../startup/kiosk-process');
-const { startDirector } = require('../director/director');
-const { startHostedPages } = require('../endtoend/hosted-pages');
+const { waitFor } = require('../support/kiosk-process');
+const { startDirector } = require('../../tools/director/director');
+const { startHostedPages } = require('../support/hosted-pages');
 const { pssOfTree, othersMapping, cpuOfTree } = require('../support/process-tree');
 const { startVexoKiosk, startChromium, startCog, CHROMIUM_FLAGS } = require('./browsers');
 

@@ -10,10 +10,11 @@ const fs = require('fs');
 const path = require('path');
 const { execFile } = require('child_process');
 const { promisify } = require('util');
-const { startKiosk, screenshot, waitFor } = require('../startup/kiosk-process');
-const { startDirector } = require('../director/director');
-const { jsonLog } = require('../director/json-log');
-const { startHostedPages, SIGN_BUTTON } = require('./hosted-pages');
+const { startKiosk, screenshot, waitFor } = require('../support/kiosk-process');
+const { startDirector } = require('../../tools/director/director');
+const { jsonLog } = require('../../tools/director/json-log');
+const { startHostedPages, SIGN_BUTTON } = require('../support/hosted-pages');
+const { cpuOfTree } = require('../support/process-tree');
 
 const COLOURS = { qor: '#1f5fbf', tolva: '#2f9f4f' };
 const WAIT_SCREEN = '#d1d1d1';
@@ -77,6 +78,17 @@ test('the kiosk hosts the director\'s applications', async (t) => {
         await waitFor(() => pages.seen('qor', 'channel').length === 1 && pages.seen('tolva', 'channel').length === 1,
             TIMEOUT_MS, 'both pages loaded and reached framework');
         await screenShows(COLOURS.qor, 'the qor page');
+    });
+
+    // The settings name the cache directory relative to the working directory. Given to the web
+    // profile as it stands, such a path kept its browser and renderer busy for good (a whole core);
+    // the absolute directory the host made leaves them idle.
+    await t.test('idle with a relative cachePath', async () => {
+        await new Promise((resolve) => setTimeout(resolve, 1000));
+        const before = cpuOfTree(kiosk.pid);
+        await new Promise((resolve) => setTimeout(resolve, 3000));
+        const used = cpuOfTree(kiosk.pid).seconds - before.seconds;
+        assert.ok(used < 0.6, `${used.toFixed(2)} s of CPU in 3 s idle`);
     });
 
     await t.test('the operated cab shows tolva', async () => {

@@ -4,7 +4,7 @@
 // after the last dump without it began and before the first dump with it was read: a run's
 // figure is that upper bound, and the lower bound is reported beside it.
 
-const { startKiosk, screenshot } = require('./kiosk-process');
+const { startKiosk, screenshot } = require('../support/kiosk-process');
 
 const RUNS = 5;
 const TARGET_MS = 1000;

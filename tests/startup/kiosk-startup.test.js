@@ -5,7 +5,8 @@
 
 const test = require('node:test');
 const assert = require('node:assert');
-const { startKiosk, screenshot, waitFor } = require('./kiosk-process');
+const path = require('path');
+const { startKiosk, screenshot, waitFor } = require('../support/kiosk-process');
 
 const WATCHDOG_INTERVAL_MS = 400;
 const DAY_FRONT = '#d1d1d1';
@@ -60,6 +61,8 @@ test('the kiosk starts into its wait screen', async (t) => {
         const withoutPassPhrase = { ...settings };
         delete withoutPassPhrase.clientCertPwd;
         const sorted = Object.fromEntries(Object.entries(withoutPassPhrase).sort(([a], [b]) => a.localeCompare(b)));
+        // The documents get the cache directory as the absolute path the host made of it.
+        sorted.cachePath = path.join(path.dirname(kiosk.settingsPath), 'cache');
         assert.deepStrictEqual(shellLines, [
             `args: ${kiosk.binary},${kiosk.settingsPath}`,
             'got VEXO address: 127.0.0.1',
@@ -114,4 +117,17 @@ test('the kiosk starts into its wait screen', async (t) => {
     await t.test('the pass phrase never reaches the output', () => {
         assert.ok(!output.includes(passPhrase));
     });
+});
+
+// Below "debug" the host writes no line of its own, not even at start or for the watchdog's runs,
+// and the shell none once it has read its settings (its first two lines come before).
+test('the kiosk at logLevel info writes no debug line', async (t) => {
+    const kiosk = startKiosk({ cachePath: 'cache', logLevel: 'info', watchdogIntervalMs: 200 });
+    t.after(() => kiosk.stop());
+    await waitFor(() => kiosk.calls().filter((line) => line.startsWith('satisfy-watchdog')).length >= 3,
+        30000, 'three watchdog runs');
+    const debugLines = kiosk.output().split('\n')
+        .filter((line) => / - D - |^Got args: |^QUrl\(|^Application::/.test(line))
+        .filter((line) => !/ - main::root\.onCompleted\(\) - \* - D - (args|got VEXO address): /.test(line));
+    assert.deepStrictEqual(debugLines, []);
 });

@@ -20,6 +20,7 @@ private slots:
     void nothingToStart_data();
     void nothingToStart();
     void longCommandIsLeftRunning();
+    void callsDuringALongCommandRunLatestFirst();
     void launchScriptStartsInBackground();
 
 private:
@@ -42,6 +43,9 @@ void TestApplication::initTestCase()
                                      "printf 'first\\n'; sleep 1.5; printf 'second\\n'; sleep 0.5\n"
                                      "touch '" +
                                      marker("slow-finished") + "'\n"));
+    // Records its arguments, then takes 1.2 s, longer than a bounded wait.
+    QVERIFY(m_fakes->add("slow-record",
+                         "echo \"$*\" >> '" + marker("slow-record-calls") + "'\nsleep 1.2\n"));
     QVERIFY(m_fakes->add("background", "touch '" + marker("background-started") +
                                            "'; sleep 2; touch '" + marker("background-finished") +
                                            "'\n"));
@@ -128,14 +132,52 @@ void TestApplication::longCommandIsLeftRunning()
     QCOMPARE(launcher.launchScriptWithArgs({}), QString("first\n"));
     QVERIFY(!QFile::exists(m_fakes->filePath("slow-finished")));
 
-    // The earlier command still runs: nothing new starts, and the call collects what the earlier
-    // command printed since.
-    QTest::ignoreMessage(QtWarningMsg, "QProcess::start: Process is already running");
+    // The earlier command still runs: the call collects what the earlier command printed since,
+    // and its own run follows once that command has ended.
     QCOMPARE(launcher.launchScriptWithArgs({"again"}), QString("second\n"));
-
     QFile starts(m_fakes->filePath("slow-starts"));
     QVERIFY(starts.open(QIODevice::ReadOnly));
     QCOMPARE(starts.readAll(), QByteArray("started\n"));
+
+    QTRY_VERIFY_WITH_TIMEOUT(starts.seek(0) && starts.readAll() == "started\nstarted\n", 5000);
+}
+
+// Screen states as the shell sends them, to a command slower than the bounded wait: a change made
+// while the command runs reaches it once the command has ended; one that a later call has
+// overtaken never runs, and none runs twice.
+void TestApplication::callsDuringALongCommandRunLatestFirst()
+{
+    Application launcher;
+    launcher.setAppName("slow-record");
+    QFile calls(m_fakes->filePath("slow-record-calls"));
+    const auto recorded = [&calls] {
+        if (!calls.open(QIODevice::ReadOnly))
+            return QStringList();
+        const QString text = QString::fromUtf8(calls.readAll());
+        calls.close();
+        return text.split('\n', Qt::SkipEmptyParts);
+    };
+
+    launcher.launchScriptWithArgs({"10", "1", "1"});
+    // Collects the first command, which ends during this call's wait; its own run follows.
+    launcher.launchScriptWithArgs({"10", "1", "0"});
+    QTRY_COMPARE_WITH_TIMEOUT(recorded(), QStringList({"10 1 1", "10 1 0"}), 10000);
+
+    // Without the event loop between calls, each call after the first finds the command of the
+    // one before it still running or just ended: whichever it is, the changes that run do so in
+    // their order, the last one always runs, and one that a later change overtook never does
+    // (of the second and third, at most one).
+    QTest::qWait(1500);
+    launcher.launchScriptWithArgs({"20", "1", "0"});
+    launcher.launchScriptWithArgs({"30", "1", "0"});
+    launcher.launchScriptWithArgs({"40", "1", "0"});
+    launcher.launchScriptWithArgs({"50", "0", "0"});
+    QTRY_VERIFY_WITH_TIMEOUT(recorded().endsWith("50 0 0"), 10000);
+    QTest::qWait(1500);
+    const QStringList later = recorded().mid(2);
+    QVERIFY2(later.size() <= 3 && later.first() == "20 1 0" && later.last() == "50 0 0",
+             qPrintable(later.join(", ")));
+    QVERIFY2(!(later.contains("30 1 0") && later.contains("40 1 0")), qPrintable(later.join(", ")));
 }
 
 void TestApplication::launchScriptStartsInBackground()

@@ -1,4 +1,5 @@
 #include "fakecommands.h"
+#include "hostlog.h"
 #include "jsonfile.h"
 #include "logcapture.h"
 #include "startup.h"
@@ -26,6 +27,10 @@ private slots:
     void hostSettings();
     void cacheDirectory_data();
     void cacheDirectory();
+    void shellSettings_data();
+    void shellSettings();
+    void hostLogLevel_data();
+    void hostLogLevel();
 
     void tlsDefault_data();
     void tlsDefault();
@@ -195,16 +200,17 @@ void TestStartup::hostSettings_data()
     QTest::newRow("all members") << QByteArray(R"({"cachePath": "/c", "caRootCert": "/ca.crt",
                           "selfSignedCaRootCert": "/ss.crt", "clientCert": "/client.pem",
                           "clientCertPwd": "pw", "logLevel": "warn"})")
-                                 << QStringList{"/c", "/ca.crt", "/ss.crt", "/client.pem", "pw"};
+                                 << QStringList{"/c",          "/ca.crt", "/ss.crt",
+                                                "/client.pem", "pw",      "warn"};
     QTest::newRow("non-string members read as empty")
         << QByteArray(R"({"cachePath": 5, "caRootCert": true, "selfSignedCaRootCert": null,
-                          "clientCert": {"path": "/x"}, "clientCertPwd": ["pw"]})")
-        << QStringList{"", "", "", "", ""};
+                          "clientCert": {"path": "/x"}, "clientCertPwd": ["pw"], "logLevel": 3})")
+        << QStringList{"", "", "", "", "", ""};
     QTest::newRow("some members absent") << QByteArray(R"({"clientCert": "/client.pem"})")
-                                         << QStringList{"", "", "", "/client.pem", ""};
+                                         << QStringList{"", "", "", "/client.pem", "", ""};
     QTest::newRow("array instead of object")
-        << QByteArray(R"([{"cachePath": "/c"}])") << QStringList{"", "", "", "", ""};
-    QTest::newRow("no document") << QByteArray("{") << QStringList{"", "", "", "", ""};
+        << QByteArray(R"([{"cachePath": "/c"}])") << QStringList{"", "", "", "", "", ""};
+    QTest::newRow("no document") << QByteArray("{") << QStringList{"", "", "", "", "", ""};
 }
 
 void TestStartup::hostSettings()
@@ -214,7 +220,7 @@ void TestStartup::hostSettings()
 
     const HostSettings settings = readHostSettings(QJsonDocument::fromJson(json));
     QCOMPARE(QStringList({settings.cachePath, settings.caRootCert, settings.selfSignedCaRootCert,
-                          settings.clientCert, settings.clientCertPwd}),
+                          settings.clientCert, settings.clientCertPwd, settings.logLevel}),
              members);
 }
 
@@ -242,7 +248,7 @@ void TestStartup::cacheDirectory()
     const QString previous = QDir::currentPath();
     QVERIFY(QDir::setCurrent(dir.path()));
     LogCapture capture;
-    createCacheDirectory(path);
+    const QString directory = createCacheDirectory(path);
     const QStringList log = capture.lines();
     QDir::setCurrent(previous);
 
@@ -252,6 +258,85 @@ void TestStartup::cacheDirectory()
     } else {
         QCOMPARE(log, QStringList("Cannot create  \"" + path + "\""));
     }
+    // Absolute, whether the directory could be made or not.
+    QCOMPARE(directory, path.isEmpty() ? QString() : QDir(dir.filePath(path)).absolutePath());
+}
+
+void TestStartup::shellSettings_data()
+{
+    QTest::addColumn<QByteArray>("json");
+    QTest::addColumn<QVariant>("published");
+
+    const QVariantMap others{{"logLevel", "info"}, {"windowed", true}};
+    QTest::newRow("cachePath replaced, other members kept")
+        << QByteArray(R"({"cachePath": "cache", "logLevel": "info", "windowed": true})")
+        << QVariant(QVariantMap{
+               {"cachePath", "/var/cache/vexo"}, {"logLevel", "info"}, {"windowed", true}});
+    QTest::newRow("non-string cachePath")
+        << QByteArray(R"({"cachePath": 5})") << QVariant(QVariantMap{{"cachePath", ""}});
+    QTest::newRow("no cachePath") << QByteArray(R"({"logLevel": "info", "windowed": true})")
+                                  << QVariant(others);
+    QTest::newRow("array") << QByteArray(R"([{"cachePath": "cache"}])")
+                           << QVariant(QVariantList{QVariantMap{{"cachePath", "cache"}}});
+    QTest::newRow("no document") << QByteArray("{") << QVariant();
+}
+
+void TestStartup::shellSettings()
+{
+    QFETCH(QByteArray, json);
+    QFETCH(QVariant, published);
+
+    const QJsonDocument settings = QJsonDocument::fromJson(json);
+    const QString directory =
+        readHostSettings(settings).cachePath.isEmpty() ? QString() : "/var/cache/vexo";
+    QCOMPARE(::shellSettings(settings, directory), published);
+}
+
+void TestStartup::hostLogLevel_data()
+{
+    QTest::addColumn<QString>("logLevel");
+    QTest::addColumn<QStringList>("written");
+
+    const QStringList all{"debug", "info", "warning", "critical"};
+    QTest::newRow("debug") << "debug" << all;
+    QTest::newRow("info, another letter case") << "INFO" << all.mid(1);
+    QTest::newRow("warn") << "warn" << all.mid(2);
+    QTest::newRow("error") << "error" << all.mid(3);
+    QTest::newRow("fatal") << "fatal" << QStringList();
+    QTest::newRow("unknown") << "verbose" << all;
+    QTest::newRow("none") << "" << all;
+}
+
+// Lines written before the level is known are held back and then follow it, like later ones.
+// The shell's own lines (category "qml") are the shell's to filter.
+void TestStartup::hostLogLevel()
+{
+    QFETCH(QString, logLevel);
+    QFETCH(QStringList, written);
+
+    const auto writeEach = [](const QString &when) {
+        qDebug().noquote() << "debug" << when;
+        qInfo().noquote() << "info" << when;
+        qWarning().noquote() << "warning" << when;
+        qCritical().noquote() << "critical" << when;
+        QMessageLogger(nullptr, 0, nullptr, "qml").debug() << "shell" << when;
+    };
+    LogCapture capture;
+    holdHostLogLines();
+    writeEach("before");
+    applyHostLogLevel(logLevel);
+    writeEach("after");
+    const QStringList lines = capture.lines();
+    applyHostLogLevel("debug");
+
+    QStringList expected{"shell \"before\""};
+    for (const QString &when : {"before", "after"}) {
+        for (const QString &type : written)
+            expected.append(type + " " + when);
+        if (when == QLatin1String("after"))
+            expected.append("shell \"after\"");
+    }
+    QCOMPARE(lines, expected);
 }
 
 void TestStartup::tlsDefault_data()
@@ -260,30 +345,41 @@ void TestStartup::tlsDefault_data()
     QTest::addColumn<QString>("clientCertPwd");
     QTest::addColumn<QString>("caRootCert");
     QTest::addColumn<QString>("selfSignedCaRootCert");
-    QTest::addColumn<bool>("keyLoads");
-    QTest::addColumn<bool>("certificatesLoad");
+    QTest::addColumn<bool>("clientInstalled");
+    QTest::addColumn<bool>("casLoad");
+    QTest::addColumn<QStringList>("log");
 
     const QString ca = certificate("ca.crt");
     const QString selfSigned = certificate("self-signed-ca.crt");
+    const auto notInstalled = [](const QString &file) {
+        return QStringList("No client certificate: cannot read the key and certificate of " + file);
+    };
     QTest::newRow("key, then certificate")
-        << certificate("client.pem") << "" << ca << selfSigned << true << true;
-    QTest::newRow("certificate, then key")
-        << certificate("client-certificate-first.pem") << "" << ca << selfSigned << true << true;
+        << certificate("client.pem") << "" << ca << selfSigned << true << true << QStringList();
+    QTest::newRow("certificate, then key") << certificate("client-certificate-first.pem") << ""
+                                           << ca << selfSigned << true << true << QStringList();
     QTest::newRow("encrypted key, right pass phrase")
-        << certificate("client-legacy.pem") << passPhrase << ca << selfSigned << true << true;
+        << certificate("client-legacy.pem") << passPhrase << ca << selfSigned << true << true
+        << QStringList();
     QTest::newRow("PKCS#8 encrypted key, right pass phrase")
-        << certificate("client-pkcs8.pem") << passPhrase << ca << selfSigned << true << true;
+        << certificate("client-pkcs8.pem") << passPhrase << ca << selfSigned << true << true
+        << QStringList();
     QTest::newRow("encrypted key, wrong pass phrase")
-        << certificate("client-legacy.pem") << "wrong" << ca << selfSigned << false << true;
+        << certificate("client-legacy.pem") << "wrong" << ca << selfSigned << false << true
+        << notInstalled(certificate("client-legacy.pem"));
     QTest::newRow("PKCS#8 encrypted key, no pass phrase")
-        << certificate("client-pkcs8.pem") << "" << ca << selfSigned << false << true;
+        << certificate("client-pkcs8.pem") << "" << ca << selfSigned << false << true
+        << notInstalled(certificate("client-pkcs8.pem"));
+    QTest::newRow("certificate without key")
+        << certificate("client.crt") << "" << ca << selfSigned << false << true
+        << notInstalled(certificate("client.crt"));
     QTest::newRow("missing files")
         << certificate("none.pem") << passPhrase << certificate("none.crt")
-        << certificate("none2.crt") << false << false;
+        << certificate("none2.crt") << false << false << notInstalled(certificate("none.pem"));
     QTest::newRow("no settings") << ""
                                  << ""
                                  << ""
-                                 << "" << false << false;
+                                 << "" << false << false << QStringList();
 }
 
 void TestStartup::tlsDefault()
@@ -292,8 +388,9 @@ void TestStartup::tlsDefault()
     QFETCH(QString, clientCertPwd);
     QFETCH(QString, caRootCert);
     QFETCH(QString, selfSignedCaRootCert);
-    QFETCH(bool, keyLoads);
-    QFETCH(bool, certificatesLoad);
+    QFETCH(bool, clientInstalled);
+    QFETCH(bool, casLoad);
+    QFETCH(QStringList, log);
 
     HostSettings settings;
     settings.clientCert = clientCert;
@@ -303,13 +400,14 @@ void TestStartup::tlsDefault()
 
     LogCapture capture;
     installDefaultTlsConfiguration(settings);
-    QCOMPARE(capture.lines(), QStringList());
+    // Never the pass phrase.
+    QCOMPARE(capture.lines(), log);
 
     const QSslConfiguration installed = QSslConfiguration::defaultConfiguration();
-    QCOMPARE(installed.privateKey(), keyLoads ? m_clientKey : QSslKey());
+    QCOMPARE(installed.privateKey(), clientInstalled ? m_clientKey : QSslKey());
     QCOMPARE(installed.localCertificate(),
-             certificatesLoad ? m_clientCertificate : QSslCertificate());
-    const QList<QSslCertificate> appended = certificatesLoad
+             clientInstalled ? m_clientCertificate : QSslCertificate());
+    const QList<QSslCertificate> appended = casLoad
                                                 ? QList{m_caCertificate, m_selfSignedCaCertificate}
                                                 : QList{QSslCertificate(), QSslCertificate()};
     QCOMPARE(installed.caCertificates(), m_originalDefault.caCertificates() + appended);

@@ -9,7 +9,7 @@
 const http = require('http');
 const { EventEmitter } = require('events');
 const WebSocket = require('ws');
-const { jsonLog } = require('./json-log');
+const { jsonLog } = require('../../../../tools/director/json-log');
 const { fuzzFrames } = require('./fuzz-frames');
 
 const REASONS = { 403: 'Forbidden', 404: 'Not Found', 502: 'Bad Gateway' };

@@ -5,12 +5,14 @@
 // Engine.IO's path check requires; the path is completed here, before Engine.IO sees the request,
 // and the kiosk's own address is kept as it came (`connection` events report it).
 //
-// Module: `const director = await startDirector({ pingInterval, pingTimeout })`, then
+// Module: `const director = await startDirector({ pingInterval, pingTimeout, tls })`, then
 // `director.url`, `director.send(name, data)`, `director.restart()`, `director.stop()`, and the
 // events 'connection' {id, url, deviceIp}, 'message' {id, name, data}, 'disconnect' {id, reason}.
+// With `tls` ({key, cert, ...}: Node's TLS server options) it serves wss:// instead of ws://.
 // Command line: see `usage` below; commands arrive on standard input, one JSON object a line.
 
 const http = require('http');
+const https = require('https');
 const readline = require('readline');
 const { EventEmitter } = require('events');
 const socketIo = require('socket.io');
@@ -24,9 +26,10 @@ function completeEnginePath(req) {
 }
 
 class Director extends EventEmitter {
-  constructor({ port = 0, pingInterval = 25000, pingTimeout = 20000, log = jsonLog('director') } = {}) {
+  constructor({ port = 0, pingInterval = 25000, pingTimeout = 20000, tls = null, log = jsonLog('director') } = {}) {
     super();
     this.port = port;
+    this.tls = tls;
     this.options = { pingInterval, pingTimeout, serveClient: false };
     this.log = log;
     this.io = null;
@@ -34,14 +37,15 @@ class Director extends EventEmitter {
   }
 
   get url() {
-    return `ws://127.0.0.1:${this.port}`;
+    return `${this.tls ? 'wss' : 'ws'}://127.0.0.1:${this.port}`;
   }
 
   async start() {
-    const server = http.createServer((req, res) => {
+    const notFound = (req, res) => {
       res.writeHead(404);
       res.end();
-    });
+    };
+    const server = this.tls ? https.createServer(this.tls, notFound) : http.createServer(notFound);
     this.io = socketIo(server, { ...this.options });
     server.prependListener('request', completeEnginePath);
     server.prependListener('upgrade', completeEnginePath);
@@ -112,7 +116,7 @@ async function startDirector(options) {
   return new Director(options).start();
 }
 
-const usage = `usage: node tests/director/director.js [--port N] [--ping-interval MS] [--ping-timeout MS]
+const usage = `usage: node tools/director/director.js [--port N] [--ping-interval MS] [--ping-timeout MS]
 Commands on standard input, one JSON object a line:
   {"send": "<event name>", "data": <any JSON>}
   {"restart": true}            (add "abrupt": true to drop the links without close frames)

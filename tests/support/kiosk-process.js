@@ -7,7 +7,7 @@ const fs = require('fs');
 const os = require('os');
 const path = require('path');
 const { spawn, execFile } = require('child_process');
-const { readXwd } = require('../support/xwd');
+const { readXwd } = require('./xwd');
 
 function requiredEnv(name) {
     const value = process.env[name];

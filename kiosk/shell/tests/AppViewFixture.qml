@@ -12,7 +12,7 @@ Item {
     property color back: "#282828"
     property bool gotOperatedCab: false
     property bool isOperatedCab: false
-    readonly property var servers: JSON.parse(testSupport.startHelper("node", [localPath("../support/page-server.js"), localPath("pages")]))
+    readonly property var servers: JSON.parse(testSupport.startHelper("node", [localPath("../../../tests/support/page-server.js"), localPath("pages")]))
     readonly property Window shell: Qt.createComponent("qrc:/main").createObject(null)
     property QtObject framework: null
 

@@ -8,6 +8,10 @@ TestCase {
 
     property RecordedClient client: null
     readonly property string syncedText: "42[\"synced\", null]"
+    // The most characters of a director payload that a log line of the client shows.
+    readonly property int loggedPayloadLength: 8192
+    // The largest director message the client reads, in bytes.
+    readonly property int maxMessageSize: 1024 * 1024
     // How many texts the peer had received when the current step began.
     property int receivedMark: 0
 
@@ -63,6 +67,18 @@ TestCase {
         peers.waitFor(() => peers.peerReceived().includes(syncedText), 5000, "synced");
     }
 
+    // Each frame a text, or a raw frame {opcode, payload, fin}.
+    function sendFrames(frames) {
+        for (const frame of frames) {
+            if (typeof frame === "string")
+                peers.peer("send", frame);
+            else
+                peers.peer("sendRawFrame", frame.opcode, Qt.btoa(frame.payload), {
+                        "fin": frame.fin !== false
+                    });
+        }
+    }
+
     function markReceived() {
         receivedMark = peers.peerReceived().length;
     }
@@ -81,6 +97,11 @@ TestCase {
             "heartBeat": timers[1],
             "pingTimeout": timers[0]
         };
+    }
+
+    // The JSON text of an event "long" of exactly length characters (11 at least).
+    function longEvent(length) {
+        return "[\"long\",\"" + "x".repeat(length - 11) + "\"]";
     }
 
     function parseErrorOf(text) {
@@ -220,7 +241,6 @@ TestCase {
     // events, log lines of the receiving handler and "connected" statuses they give. The client
     // sends nothing back for any of them.
     function test_incomingPacket_data() {
-        const secret = "eyJhbGciOiJSUzI1NiJ9.eyJjYWIiOjF9.c2lnbmF0dXJl";
         return [{
                 "tag": "close",
                 "frames": ["1"],
@@ -294,28 +314,27 @@ TestCase {
                 "frames": ["44{\"message\":\"refused\"}"],
                 "lines": ["D messageType: 4", "D Received data message: {\"message\":\"refused\"}"]
             }, {
+                "tag": "event as long as a log line shows",
+                "frames": ["42" + longEvent(loggedPayloadLength)],
+                "lines": ["D messageType: 4", "D Received data message: " + longEvent(loggedPayloadLength)],
+                "messages": [["long", "x".repeat(loggedPayloadLength - 11)]]
+            }, {
+                "tag": "event longer than a log line shows",
+                "frames": ["42" + longEvent(100000)],
+                "lines": ["D messageType: 4", "D Received data message: " + longEvent(100000).substring(0, loggedPayloadLength) + "... (100000 characters)"],
+                "messages": [["long", "x".repeat(100000 - 11)]]
+            }, {
                 "tag": "event with an acknowledgement number",
                 "frames": ["421[\"ack\",1]"],
-                "lines": ["D messageType: 4", "D Received data message: 1[\"ack\",1]", "E Received data message failed: " + parseErrorOf("1[\"ack\",1]")]
+                "lines": ["D messageType: 4", "D Received data message: ", "E Received data message failed: " + parseErrorOf("1[\"ack\",1]")]
             }, {
                 "tag": "event with a namespace",
                 "frames": ["42/admin,[\"x\",1]"],
-                "lines": ["D messageType: 4", "D Received data message: /admin,[\"x\",1]", "E Received data message failed: " + parseErrorOf("/admin,[\"x\",1]")]
+                "lines": ["D messageType: 4", "D Received data message: ", "E Received data message failed: " + parseErrorOf("/admin,[\"x\",1]")]
             }, {
                 "tag": "invalid JSON",
                 "frames": ["42[\"broken"],
-                "lines": ["D messageType: 4", "D Received data message: [\"broken", "E Received data message failed: " + parseErrorOf("[\"broken")]
-            }, {
-                "tag": "signed token",
-                "frames": ["42[\"signedToken\",\"" + secret + "\"]"],
-                "lines": ["D messageType: 4", "D Received data message: "],
-                "messages": [["signedToken", secret]],
-                "secret": secret
-            }, {
-                "tag": "broken signed token",
-                "frames": ["42[\"signedToken\",\"" + secret],
-                "lines": ["D messageType: 4", "D Received data message: ", "E Received data message failed: " + parseErrorOf("[\"signedToken\",\"" + secret)],
-                "secret": secret
+                "lines": ["D messageType: 4", "D Received data message: ", "E Received data message failed: " + parseErrorOf("[\"broken")]
             }, {
                 "tag": "message without a Socket.IO type",
                 "frames": ["4"],
@@ -374,14 +393,7 @@ TestCase {
         const connectedBefore = client.statusTimes("connected").length;
         markReceived();
         testSupport.clearLog();
-        for (const frame of data.frames) {
-            if (typeof frame === "string")
-                peers.peer("send", frame);
-            else
-                peers.peer("sendRawFrame", frame.opcode, Qt.btoa(frame.payload), {
-                        "fin": frame.fin !== false
-                    });
-        }
+        sendFrames(data.frames);
         sync();
         const lines = client.logEntries().filter(entry => entry.tag === "socket.onTextMessageReceived()").map(entry => entry.level + " " + entry.message);
         // The sync event's own two lines end the list.
@@ -390,8 +402,148 @@ TestCase {
         compare(client.statusTimes("connected").length - connectedBefore, data.connected || 0);
         compare(client.statuses[client.statuses.length - 1].status, "connected", "the link stays up");
         compare(receivedSinceMark(), [], "nothing sent back");
-        if (data.secret)
-            verify(!testSupport.logLines().some(line => line.indexOf(data.secret) >= 0), "the signed token stays out of the log");
+    }
+
+    // Each row: a frame with a signed token in one of the forms a director may write, whether the
+    // client delivers it (as a "signedToken" event with the data) and whether its payload parses.
+    // The token reaches no log line in any of them, parsed or not.
+    function test_signedTokenStaysOutOfTheLog_data() {
+        const token = "eyJhbGciOiJSUzI1NiJ9.eyJjYWIiOjF9.c2lnbmF0dXJl";
+        const quoted = "\"" + token + "\"";
+        return [{
+                "tag": "event",
+                "frame": "42[\"signedToken\"," + quoted + "]",
+                "data": token
+            }, {
+                "tag": "acknowledgement id",
+                "frame": "421[\"signedToken\"," + quoted + "]"
+            }, {
+                "tag": "namespace",
+                "frame": "42/cab,[\"signedToken\"," + quoted + "]"
+            }, {
+                "tag": "namespace and acknowledgement id",
+                "frame": "42/cab,17[\"signedToken\"," + quoted + "]"
+            }, {
+                "tag": "blanks around the JSON",
+                "frame": "42 [ \"signedToken\" , " + quoted + " ] ",
+                "data": token
+            }, {
+                "tag": "line ends and tabs in the JSON",
+                "frame": "42\r\n[\t\"signedToken\",\n" + quoted + "\r]",
+                "data": token
+            }, {
+                "tag": "escaped name",
+                "frame": "42[\"signed\\u0054oken\"," + quoted + "]",
+                "data": token
+            }, {
+                "tag": "name in an array",
+                "frame": "42[[\"signedToken\"]," + quoted + "]",
+                "data": token
+            }, {
+                "tag": "token in an object",
+                "frame": "42[\"signedToken\",{\"token\":" + quoted + "}]",
+                "data": {
+                    "token": token
+                }
+            }, {
+                "tag": "more elements",
+                "frame": "42[\"signedToken\"," + quoted + "," + quoted + "]",
+                "data": token
+            }, {
+                "tag": "acknowledgement packet",
+                "frame": "43[\"signedToken\"," + quoted + "]",
+                "data": token
+            }, {
+                "tag": "connect packet with an event",
+                "frame": "40[\"signedToken\"," + quoted + "]",
+                "data": token
+            }, {
+                "tag": "binary event",
+                "frame": "451-[\"signedToken\"," + quoted + "]"
+            }, {
+                "tag": "cut short",
+                "frame": "42[\"signedToken\",\"" + token
+            }, {
+                "tag": "no JSON at all",
+                "frame": "42signedToken=" + token
+            }].map(row => Object.assign(row, {
+                        "token": token
+                    }));
+    }
+
+    function test_signedTokenStaysOutOfTheLog(data) {
+        connectQuietLink();
+        testSupport.clearLog();
+        peers.peer("send", data.frame);
+        sync();
+        const lines = testSupport.logLines();
+        verify(lines.length > 0);
+        verify(!lines.some(line => line.indexOf(data.token) >= 0), "the token stays out of the log");
+        const dataLines = client.logMessages().filter(line => line.startsWith("D Received data message: "));
+        // The sync event's line ends the list.
+        compare(dataLines.slice(0, -1), ["D Received data message: "]);
+        const parsed = data.data !== undefined;
+        compare(client.logMessages().some(line => line.startsWith("E Received data message failed: ")), !parsed);
+        compare(client.messages.map(entry => [entry.type, entry.data]), parsed ? [["signedToken", data.data]] : []);
+        compare(client.lastStatus(), "connected", "the link stays up");
+    }
+
+    // A director message above 1 MiB, in one frame or in fragments, is refused before it is read:
+    // the link reports an error, closes with the code 1009 (message too big) and comes back as
+    // after any other loss.
+    function test_messageSizeCap_data() {
+        const fragment = "x".repeat(400 * 1024);
+        return [{
+                "tag": "a message of 1 MiB is read",
+                "frames": ["42" + longEvent(maxMessageSize - 2)],
+                "dataLength": maxMessageSize - 13
+            }, {
+                "tag": "one frame above 1 MiB",
+                "frames": ["42" + longEvent(maxMessageSize - 1)]
+            }, {
+                "tag": "fragments above 1 MiB together",
+                "frames": [{
+                        "opcode": 1,
+                        "payload": "42[\"long\",\"" + fragment,
+                        "fin": false
+                    }, {
+                        "opcode": 0,
+                        "payload": fragment,
+                        "fin": false
+                    }, {
+                        "opcode": 0,
+                        "payload": fragment + "\"]"
+                    }]
+            }];
+    }
+
+    function test_messageSizeCap(data) {
+        connectQuietLink();
+        testSupport.clearLog();
+        client.statuses = [];
+        sendFrames(data.frames);
+        if (data.dataLength !== undefined) {
+            sync();
+            compare(client.messages.length, 1);
+            compare(client.messages[0].data.length, data.dataLength);
+            compare(client.statuses, [], "the link stays up");
+            return;
+        }
+        tryVerify(() => client.lastStatus() === "closed", 5000);
+        compare(client.statusNames(), ["error", "closing", "closed"]);
+        const error = client.statuses[0].msg;
+        verify(error !== "", "an error text");
+        compare(client.logEntries().filter(entry => entry.level !== "D").map(entry => entry.level + " " + entry.message), ["E Socket error: " + error]);
+        tryVerify(() => peers.seen("peer.close").length === 1, 5000);
+        compare(peers.seen("peer.close")[0].code, 1009);
+        compare(client.messages, []);
+        tryVerify(() => peers.seen("peer.upgrade").length === 2, 10000, "the reconnect timer's new attempt");
+        verify(client.logged("Socket reconnect"));
+        tryVerify(() => client.logged("Socket opened"), 5000);
+        peers.peer("send", handshake(60000, 60000));
+        peers.peer("send", "40");
+        tryVerify(() => client.lastStatus() === "connected", 5000);
+        sync();
     }
 
     // With pongs withheld, a pong that the director sends by itself stops the ping time-out.

@@ -13,11 +13,11 @@ const http = require('http');
 const os = require('os');
 const { spawn } = require('child_process');
 const WebSocket = require('ws');
-const { startDirector, parseDirectorOptions } = require('./director');
+const { startDirector, parseDirectorOptions } = require('../../../../tools/director/director');
 const { startScriptedPeer } = require('./scripted-peer');
-const { jsonLog } = require('./json-log');
+const { jsonLog } = require('../../../../tools/director/json-log');
 
-const usage = 'usage: node tests/director/link-peers.js [--ping-interval MS] [--ping-timeout MS] -- <command> [argument...]';
+const usage = 'usage: node kiosk/shell/tests/link/link-peers.js [--ping-interval MS] [--ping-timeout MS] -- <command> [argument...]';
 
 const reportLog = jsonLog('link-test');
 

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QObject>
+#include <QWebEngineCertificateError>
+
+// What the hosted applications' web engine, which does not use the kiosk's TLS default, takes
+// from it: the client certificate, offered from each web profile's own store, and the CA
+// certificates, against which a chain is checked whose root the engine does not know. Known to
+// the documents as the singleton HostedTls in module "Application".
+class HostedTls : public QObject
+{
+    Q_OBJECT
+
+public:
+    using QObject::QObject;
+
+    // Adds the TLS default's client key and certificate, when there are both, to the client
+    // certificate store of profile (a WebEngineProfile).
+    Q_INVOKABLE void offerClientCertificate(QObject *profile) const;
+
+    // True when the engine refused a chain only for not knowing its root, and the TLS default's
+    // CA certificates verify that chain for the address's host; any other error stays an error.
+    Q_INVOKABLE bool isTrustedChain(const QWebEngineCertificateError &error) const;
+};
+
+void registerHostedTls();

@@ -1,0 +1,42 @@
+// Runs one QML test file (-input <file>) with what the kiosk gives its documents: the web engine
+// initialised before the application object, the host's types of module "Application", the
+// resource bundle under "qrc:/" and the three context properties: ipAddress from
+// KIOSK_TEST_IP_ADDRESS (empty when unset), appSettings undefined and appPath empty (the tests give
+// their documents settings of their own), and testSupport for the tests themselves.
+#include "application.h"
+#include "boundedwebsocket.h"
+#include "hostedtls.h"
+#include "testsupport.h"
+
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QtQuickTest>
+#include <QtWebEngineQuick/qtwebenginequickglobal.h>
+
+class Setup : public QObject
+{
+    Q_OBJECT
+
+public slots:
+    void qmlEngineAvailable(QQmlEngine *engine)
+    {
+        QQmlContext *context = engine->rootContext();
+        context->setContextProperty(QStringLiteral("ipAddress"),
+                                    qEnvironmentVariable("KIOSK_TEST_IP_ADDRESS"));
+        context->setContextProperty(QStringLiteral("appSettings"), QVariant());
+        context->setContextProperty(QStringLiteral("appPath"), QUrl());
+        context->setContextProperty(QStringLiteral("testSupport"), new TestSupport(engine));
+    }
+};
+
+int main(int argc, char *argv[])
+{
+    QtWebEngineQuick::initialize();
+    registerAppLaunch();
+    registerBoundedWebSocket();
+    registerHostedTls();
+    Setup setup;
+    return quick_test_main_with_setup(argc, argv, "kiosk_quick_tests", nullptr, &setup);
+}
+
+#include "main.moc"
