@@ -19,7 +19,7 @@
 const fs = require('fs');
 const http = require('http');
 const path = require('path');
-const { startDirector } = require('../../../tests/director/director');
+const { startDirector } = require('../../../tools/director/director');
 
 const COLOUR = '#1f5fbf';
 
