@@ -5,7 +5,7 @@
 import { before, after, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync, spawnSync } from 'node:child_process';
-import { copyFileSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, statSync } from 'node:fs';
+import { copyFileSync, existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, statSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { copyOfBareDebian, runInRoot } from './bare-debian.mjs';
@@ -182,7 +182,16 @@ test('the units stay within their exposure targets', { skip: !which('systemd-ana
     }
 });
 
-test('on a bare Debian 12, apt installs, reinstalls, removes and purges the packages cleanly', { skip: process.getuid() !== 0 && 'needs root for debootstrap and systemd-nspawn' }, async (t) => {
+// systemd-nspawn needs root and the control group file system, which a chroot may lack.
+function nspawnSkip() {
+    if (process.getuid() !== 0)
+        return 'needs root for debootstrap and systemd-nspawn';
+    if (!existsSync('/sys/fs/cgroup') || readdirSync('/sys/fs/cgroup').length === 0)
+        return 'no control group file system for systemd-nspawn';
+    return false;
+}
+
+test('on a bare Debian 12, apt installs, reinstalls, removes and purges the packages cleanly', { skip: nspawnSkip() }, async (t) => {
     const bare = copyOfBareDebian();
     t.after(bare.remove);
     const run = (command) => runInRoot(bare.root, command, { '/debs': dir });

@@ -149,7 +149,9 @@ after(async () => {
 
 test('the panel on a booted bare Debian 12', async (t) => {
     await t.test('both units are active after boot', () => {
-        assert.equal(sh('systemctl is-active luxreg vexo-kiosk'), 'active\nactive\n');
+        // A directive that the container refuses shows here as status 226/NAMESPACE.
+        const active = inside('systemctl is-active luxreg vexo-kiosk');
+        assert.equal(active.stdout, 'active\nactive\n', inside('systemctl status --no-pager luxreg vexo-kiosk').stdout);
         assert.deepEqual(['luxreg', 'vexo-kiosk'].map((unit) => property(unit, 'NRestarts')), ['0', '0'],
             'neither failed on its way up');
     });
