@@ -124,10 +124,12 @@ before(async () => {
     bootedAt = performance.now();
     container = spawn('systemd-nspawn', [...nspawnOptions(root, { '/src': REPO, '/debs': dir }), '--boot',
         '--private-network'], { stdio: ['ignore', 'ignore', 'inherit'] });
-    // The container's init: the one child of systemd-nspawn.
+    // The container's init: the child of systemd-nspawn that runs systemd (before it, nspawn's
+    // own helper child comes and goes).
     leader = await waitFor(() => {
         const children = spawnSync('cat', [`/proc/${container.pid}/task/${container.pid}/children`], { encoding: 'utf8' });
-        return Number(children.stdout.trim().split(' ')[0]) || null;
+        return children.stdout.trim().split(' ').find((pid) => pid !== '' && spawnSync('cat', [`/proc/${pid}/comm`],
+            { encoding: 'utf8' }).stdout.trim() === 'systemd');
     }, 30000, 'the container\'s init');
     await waitFor(() => ['running', 'degraded'].includes(inside('systemctl is-system-running').stdout.trim()),
         120000, 'the end of the boot');
@@ -171,6 +173,22 @@ test('the panel on a booted bare Debian 12', async (t) => {
         const luxreg = property('luxreg', 'MainPID');
         assert.notEqual(sh(`readlink /proc/${luxreg}/ns/net`).trim(), init[1], 'luxreg has no network');
         assert.equal(sh(`ls -A /proc/${luxreg}/root/tmp`), 'brightness-control-state\n', 'luxreg\'s /tmp is the state file\'s folder');
+    });
+
+    // The emulator stands in for the bus in luxreg itself; here the unit's own way to the bus
+    // is taken: a copy of the shipped unit whose command reads a stand-in for the bus (the zero
+    // device, root's alone, at /dev/i2c-2). The backlight file is missing here, so the copy's
+    // ExecStartPre lines name the bus alone.
+    await t.test('the sensor bus reaches luxreg through its unit\'s confinement', async () => {
+        sh('mknod -m 0600 /dev/i2c-2 c 1 5');
+        sh(`sed -e 's|^ExecStart=.*|ExecStart=/usr/bin/od -An -tx1 -N4 /dev/i2c-2|' -e 's|^Restart=.*|Restart=no|'
+            -e 's| /sys/class/backlight/intel_backlight/brightness||' /lib/systemd/system/luxreg.service
+            >/run/systemd/system/bus-probe.service`.replace(/\n\s*/g, ' '));
+        sh('systemctl daemon-reload && systemctl start bus-probe');
+        await waitFor(() => property('bus-probe', 'ActiveState') === 'inactive', 10000, 'the probe\'s end');
+        assert.deepEqual(['Result', 'ExecMainStatus'].map((name) => property('bus-probe', name)), ['success', '0'],
+            journal('bus-probe'));
+        assert.match(journal('bus-probe'), /^ 00 00 00 00$/m);
     });
 
     await t.test('the state file is made at boot, in a folder that no other user can write', () => {
