@@ -29,8 +29,9 @@ system-test: build
 demo: build
 	@demo/run $(BUILD_DIR)
 
-format:
-	@git ls-files '*.c' '*.cpp' '*.h' | xargs clang-format -i
+# C and C++, QML and JavaScript, each in its one format (scripts/format).
+format: deps
+	@scripts/format
 
 clean:
 	@rm -rf $(BUILD_DIR)

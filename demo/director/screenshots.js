@@ -11,51 +11,51 @@ const LABEL_LENGTH = 32;
 const NAME_LENGTH = 100;
 
 class Screenshots {
-  constructor(dir, command) {
-    this.dir = dir;
-    this.command = command;
-    this.count = 0;
-    this.pending = null;
-    this.taking = Promise.resolve();
-  }
-
-  // A settle time of 0 takes the display as it is now, apart from the stages that follow.
-  take(stage, settleMs = SETTLE_MS) {
-    const label = String(stage).replace(/[^A-Za-z0-9_.-]+/g, '-').slice(0, LABEL_LENGTH);
-    if (settleMs === 0) {
-      this.queue([label]);
-    } else if (this.pending) {
-      if (!this.pending.labels.includes(label)) this.pending.labels.push(label);
-    } else {
-      const pending = { labels: [label] };
-      pending.timer = setTimeout(() => {
+    constructor(dir, command) {
+        this.dir = dir;
+        this.command = command;
+        this.count = 0;
         this.pending = null;
-        this.queue(pending.labels);
-      }, settleMs);
-      this.pending = pending;
+        this.taking = Promise.resolve();
     }
-  }
 
-  queue(labels) {
-    this.taking = this.taking.then(() => this.capture(labels));
-  }
+    // A settle time of 0 takes the display as it is now, apart from the stages that follow.
+    take(stage, settleMs = SETTLE_MS) {
+        const label = String(stage).replace(/[^A-Za-z0-9_.-]+/g, '-').slice(0, LABEL_LENGTH);
+        if (settleMs === 0) {
+            this.queue([label]);
+        } else if (this.pending) {
+            if (!this.pending.labels.includes(label)) this.pending.labels.push(label);
+        } else {
+            const pending = { labels: [label] };
+            pending.timer = setTimeout(() => {
+                this.pending = null;
+                this.queue(pending.labels);
+            }, settleMs);
+            this.pending = pending;
+        }
+    }
 
-  capture(labels) {
-    this.count += 1;
-    const name = `${String(this.count).padStart(2, '0')}-${labels.join('+')}`.slice(0, NAME_LENGTH);
-    const file = path.join(this.dir, `${name}.png`);
-    return new Promise((resolve) => {
-      execFile(this.command, [file], { timeout: 10000 }, (error, stdout, stderr) => {
-        if (error) process.stderr.write(`screenshot ${name}: ${stderr || error.message}\n`);
-        resolve();
-      });
-    });
-  }
+    queue(labels) {
+        this.taking = this.taking.then(() => this.capture(labels));
+    }
 
-  cancel() {
-    if (this.pending) clearTimeout(this.pending.timer);
-    this.pending = null;
-  }
+    capture(labels) {
+        this.count += 1;
+        const name = `${String(this.count).padStart(2, '0')}-${labels.join('+')}`.slice(0, NAME_LENGTH);
+        const file = path.join(this.dir, `${name}.png`);
+        return new Promise((resolve) => {
+            execFile(this.command, [file], { timeout: 10000 }, (error, stdout, stderr) => {
+                if (error) process.stderr.write(`screenshot ${name}: ${stderr || error.message}\n`);
+                resolve();
+            });
+        });
+    }
+
+    cancel() {
+        if (this.pending) clearTimeout(this.pending.timer);
+        this.pending = null;
+    }
 }
 
 module.exports = { Screenshots };

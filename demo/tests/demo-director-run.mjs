@@ -18,8 +18,7 @@ export async function startDemoDirector() {
     writeFileSync(files.state, '100 1 1\n');
     const child = spawn(process.execPath, [join(DEMO, 'director', 'demo-director.js'),
         '--apps', join(DEMO, 'apps'), '--light-file', files.light, '--state-file', files.state,
-        '--backlight-file', files.backlight, '--addresses-file', files.addresses],
-    { stdio: ['ignore', 'pipe', 'inherit'] });
+        '--backlight-file', files.backlight, '--addresses-file', files.addresses], { stdio: ['ignore', 'pipe', 'inherit'] });
     const exited = new Promise((resolve) => child.on('exit', (status, signal) => resolve({ status, signal })));
     await new Promise((resolve, reject) => {
         let out = '';

@@ -133,8 +133,7 @@ function packageRoot() {
 test('the units pass systemd-analyze verify', { skip: !which('systemd-analyze') && 'no systemd-analyze' }, () => {
     const root = packageRoot();
     for (const unit of ['luxreg.service', 'vexo-kiosk.service']) {
-        const result = spawnSync('systemd-analyze', ['verify', `--root=${root}`, join(root, UNITS, unit)],
-            { encoding: 'utf8' });
+        const result = spawnSync('systemd-analyze', ['verify', `--root=${root}`, join(root, UNITS, unit)], { encoding: 'utf8' });
         assert.equal(result.status, 0, `${unit}: ${result.stderr}`);
         assert.equal(result.stdout + result.stderr, '', `${unit} verifies without a warning`);
     }

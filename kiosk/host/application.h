@@ -4,6 +4,7 @@
 #include <QProcess>
 #include <QString>
 #include <QStringList>
+#include <QtQml/qqmlregistration.h>
 
 #include <optional>
 
@@ -12,6 +13,7 @@
 class Application : public QObject
 {
     Q_OBJECT
+    QML_NAMED_ELEMENT(AppLaunch)
     Q_PROPERTY(QString appName READ appName WRITE setAppName)
 
 public:

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QUrl>
 #include <QWebSocket>
+#include <QtQml/qqmlregistration.h>
 
 // The director link's WebSocket, known to the documents as BoundedWebSocket: the interface of
 // the QML WebSocket element (url, active, status, errorString, sendTextMessage,
@@ -15,6 +16,7 @@
 class BoundedWebSocket : public QObject, public QQmlParserStatus
 {
     Q_OBJECT
+    QML_ELEMENT
     Q_INTERFACES(QQmlParserStatus)
     Q_PROPERTY(QUrl url READ url WRITE setUrl NOTIFY urlChanged)
     Q_PROPERTY(bool active READ isActive WRITE setActive NOTIFY activeChanged)

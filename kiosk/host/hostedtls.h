@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QWebEngineCertificateError>
+#include <QtQml/qqmlregistration.h>
 
 // What the hosted applications' web engine, which does not use the kiosk's TLS default, takes
 // from it: the client certificate, offered from each web profile's own store, and the CA
@@ -10,6 +11,8 @@
 class HostedTls : public QObject
 {
     Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
 
 public:
     using QObject::QObject;

@@ -1,6 +1,9 @@
 import QtQuick
 import Qt5Compat.GraphicalEffects
 
+// Drawn in the shell window's colours and icon font, read by its ids root and faSolid: a glyph
+// button works only inside the shell window.
+// qmllint disable unqualified
 Item {
     id: glyphButton
 

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 
 // The application menu overlay. A release outside the buttons reaches this area itself.
@@ -14,6 +15,10 @@ MouseArea {
 
     ListModel {
         id: apps
+
+        // Entries come from the director as they are, like those of the shell's view lists: a
+        // field may differ in type between entries.
+        dynamicRoles: true
     }
 
     Rectangle {
@@ -43,7 +48,8 @@ MouseArea {
         anchors.centerIn: parent
         width: Math.min(maxWidth, 10 + (10 + buttonWidth) * shownButtons)
         height: Math.max(170, buttonFlow.implicitHeight + 20)
-        color: root.back
+        // The shell window's background colour, by its id: the menu works only inside the window.
+        color: root.back // qmllint disable unqualified
         radius: 8
 
         Flow {

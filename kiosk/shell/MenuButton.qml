@@ -1,5 +1,9 @@
 import QtQuick
+import "cabvisibility.js" as CabVisibility
 
+// Reads the shell window's colours and cab state (root) and switches its framework object's
+// application: a menu button works only inside the shell window.
+// qmllint disable unqualified
 Rectangle {
     id: menuButton
 
@@ -8,8 +12,8 @@ Rectangle {
     property bool alwaysVisible: true
     property bool visibleInOperatedCab: true
     property bool visibleInNonOperatedCab: true
-    // The cab visibility rule; the menu counts the buttons it shows with it.
-    readonly property bool shownInCab: alwaysVisible || (root.gotOperatedCab && (root.isOperatedCab ? visibleInOperatedCab : visibleInNonOperatedCab))
+    // The menu counts the buttons it shows with it.
+    readonly property bool shownInCab: CabVisibility.isShown(menuButton, root)
 
     visible: shownInCab
     color: root.front

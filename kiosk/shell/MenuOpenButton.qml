@@ -1,5 +1,8 @@
 import QtQuick
 
+// Placed and drawn by the shell window's size, colours and font (root, oznaSans), and opens the
+// menu through its framework object: the MENU button works only inside the shell window.
+// qmllint disable unqualified
 Rectangle {
     x: root.width * 0.5 - width / 2
     y: root.height - height - 10

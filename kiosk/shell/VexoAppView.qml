@@ -4,6 +4,7 @@ import QtWebChannel
 import Application
 import "log.js" as Log
 import "appprofile.js" as AppProfile
+import "cabvisibility.js" as CabVisibility
 
 // One hosted web application. Every view stays loaded; only the current application's view
 // lies inside the window, the others wait one pixel beyond its right edge.
@@ -39,7 +40,9 @@ Item {
     width: 1024
     height: 768
     enabled: false
-    visible: alwaysVisible || (root.gotOperatedCab && (root.isOperatedCab ? visibleInOperatedCab : visibleInNonOperatedCab))
+    // The shell window's cab state and colours come by its id root: a view works only inside the
+    // shell window (or a stand-in with the same names).
+    visible: CabVisibility.isShown(appView, root) // qmllint disable unqualified
 
     Component.onCompleted: {
         view.profile = AppProfile.forCachePath(cachePath);
@@ -160,7 +163,7 @@ Item {
         id: loadingScreen
 
         anchors.fill: parent
-        color: root.front
+        color: root.front // qmllint disable unqualified
         visible: !appView.loaded
         text: "Viewer aan het initializeren ..."
         subText: ""

@@ -1,7 +1,9 @@
 import QtQuick
 import QtQuick.Controls
 
-// Draws only: presses pass to whatever lies below.
+// Draws only: presses pass to whatever lies below. Its texts take the shell window's background
+// colour by the window's id root, so a wait screen works only inside the shell window.
+// qmllint disable unqualified
 Rectangle {
     id: waitMessage
 

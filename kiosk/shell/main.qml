@@ -1,13 +1,16 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Window
 import Application
 import "log.js" as Log
+import "cabvisibility.js" as CabVisibility
 
 Window {
     id: root
 
-    property var settings: appSettings ?? ({})
-    property string address: ipAddress
+    // Context properties that the host sets before it loads this window.
+    property var settings: appSettings ?? ({}) // qmllint disable unqualified
+    property string address: ipAddress // qmllint disable unqualified
     property bool nightMode: false
     property color primaryNight: "#020b17"
     property color secondaryNight: "#555555"
@@ -184,10 +187,7 @@ Window {
                 const app = applications[i];
                 if (!app.hasOwnProperty("inMenu"))
                     app.inMenu = true;
-                const cab = app.hasOwnProperty("visible") ? String(app.visible).toLowerCase() : undefined;
-                app.alwaysVisible = cab === undefined;
-                app.visibleInOperatedCab = cab === "operated_cab";
-                app.visibleInNonOperatedCab = cab === "non_operated_cab";
+                CabVisibility.deriveFields(app);
                 back.createApp(app, app.inMenu);
                 if (app.inMenu === true)
                     navbar.createMenuButton(app);

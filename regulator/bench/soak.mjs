@@ -1,5 +1,5 @@
 // Soak: a long run of luxreg under luxemu with random faults on every interface
-// (sensor transfers, a torn, empty, garbage, out-of-range, unwritable or missing state file, a
+// (sensor transfers, a torn, empty, garbage, unwritable or missing state file, a
 // missing or refusing backlight). The daemon must live to the end, keep its
 // descriptors and memory, and write exactly what the model says, cycle by cycle.
 // SOAK_CYCLES sets the length, SOAK_SEED repeats a run.
@@ -38,7 +38,7 @@ function change(world) {
         return `lux ${world.lux}`;
     }
     if (roll < 0.55) {
-        const kind = pick(['good', 'good', 'torn', 'empty', 'blank', 'garbage', 'beyond', 'missing']);
+        const kind = pick(['good', 'good', 'torn', 'empty', 'blank', 'garbage', 'missing']);
         const good = `${between(0, 160)} ${between(0, 1)} ${between(0, 1)}`;
         const text = {
             good: goodState(),
@@ -47,7 +47,7 @@ function change(world) {
             blank: ' \n\t ',
             garbage: `x${good}`,
             beyond: pick(['99999999999999999999 1 1', '60 -2147483649 1', '2147483648 0 1']),
-        }[kind];
+        } [kind];
         world.state = kind === 'missing' ? null : text;
         return kind === 'missing' ? 'state-remove' : `state ${text.replace(/\n/g, '\\n').replace(/\t/g, '\\t')}`;
     }

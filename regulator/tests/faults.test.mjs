@@ -15,7 +15,9 @@ test('a backlight write that fails leaves the brightness where it was, to be tri
     ];
     for (const [fault, message, refused] of cases) {
         const result = runLuxreg({
-            args: STEP_01, state: '50 0 1', scenario: `fail ${fault}\n@4 heal ${fault}\nstop-after 6`,
+            args: STEP_01,
+            state: '50 0 1',
+            scenario: `fail ${fault}\n@4 heal ${fault}\nstop-after 6`,
         });
         assert.equal(result.status, 0, fault);
         assert.equal(result.stderr, message, fault);
@@ -68,7 +70,8 @@ test('a cycle with a failed sensor transfer tries both registers and processes n
 
 test('with the sensor absent every cycle reports both registers and the backlight stays', () => {
     const result = runLuxreg({
-        args: FULL_STEP, state: '100 1 1',
+        args: FULL_STEP,
+        state: '100 1 1',
         scenario: 'lux 1000\nfail write-low\nfail write-high\nstop-after 5',
     });
     assert.equal(result.status, 0);

@@ -67,7 +67,10 @@ export function runLuxreg(options) {
     try {
         const [file, ...rest] = run.command;
         const result = spawnSync(file, rest, {
-            env: run.env, encoding: 'utf8', timeout: options.timeout ?? 30000, maxBuffer: 1 << 30,
+            env: run.env,
+            encoding: 'utf8',
+            timeout: options.timeout ?? 30000,
+            maxBuffer: 1 << 30,
         });
         if (result.error)
             throw result.error;

@@ -18,8 +18,10 @@ function plantKinds(t) {
     const dir = mkdtempSync(join(tmpdir(), 'luxreg-plant-'));
     t.after(() => rmSync(dir, { recursive: true, force: true }));
     const plant = {
-        target: join(dir, 'target'), symlink: join(dir, 'symlink'),
-        fifo: join(dir, 'fifo'), directory: join(dir, 'directory'),
+        target: join(dir, 'target'),
+        symlink: join(dir, 'symlink'),
+        fifo: join(dir, 'fifo'),
+        directory: join(dir, 'directory'),
     };
     writeFileSync(plant.target, '80 0 1');
     symlinkSync(plant.target, plant.symlink);

@@ -126,8 +126,7 @@ function startChromium(urls) {
     const dir = temporaryDirectory('chromium');
     const sandbox = process.getuid() === 0 ? ['--no-sandbox'] : [];
     const startedAt = performance.now();
-    const chromium = run('chromium', [...CHROMIUM_FLAGS, ...sandbox, `--user-data-dir=${path.join(dir, 'profile')}`, ...urls],
-        { XDG_CONFIG_HOME: path.join(dir, 'config'), XDG_CACHE_HOME: path.join(dir, 'cache') });
+    const chromium = run('chromium', [...CHROMIUM_FLAGS, ...sandbox, `--user-data-dir=${path.join(dir, 'profile')}`, ...urls], { XDG_CONFIG_HOME: path.join(dir, 'config'), XDG_CACHE_HOME: path.join(dir, 'cache') });
     const roots = () => [chromium.child.pid, ...detachedProcesses(dir)];
     return {
         name: 'chromium',

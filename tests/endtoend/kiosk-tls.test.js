@@ -69,14 +69,19 @@ async function startApplication(name, key, cert, ca) {
         url: `https://127.0.0.1:${server.address().port}/`,
         requests,
         loaded: () => requests.filter((request) => request.path === '/loaded'),
-        stop: () => new Promise((resolve) => { server.closeAllConnections?.(); server.close(resolve); }),
+        stop: () => new Promise((resolve) => {
+            server.closeAllConnections?.();
+            server.close(resolve);
+        }),
     };
 }
 
 async function kioskWithApplications(t, certificates, clientCertPwd) {
     const { file, read } = certificates;
-    const director = await startDirector({ tls: { key: read('server.key'), cert: read('server.crt') },
-        log: jsonLog('director', process.stderr) });
+    const director = await startDirector({
+        tls: { key: read('server.key'), cert: read('server.crt') },
+        log: jsonLog('director', process.stderr)
+    });
     t.after(() => director.stop());
     const trusted = await startApplication('trusted', read('server.key'), read('server.crt'), read('ca.crt'));
     t.after(() => trusted.stop());

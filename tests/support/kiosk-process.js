@@ -68,7 +68,7 @@ function dumpScreen() {
 // xwd walks the windows on the screen and fails with BadWindow when one of them goes away
 // meanwhile (as happens while the kiosk starts): such a dump is taken again.
 async function screenshot() {
-    for (let attempt = 1; ; ++attempt) {
+    for (let attempt = 1;; ++attempt) {
         try {
             return await dumpScreen();
         } catch (error) {

@@ -90,6 +90,7 @@ function selfSignedCertificate() {
 }
 
 let closedPort;
+
 function openClosedPort() {
     http.createServer(handle).listen(closedPort, '127.0.0.1');
 }

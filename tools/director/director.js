@@ -21,99 +21,100 @@ const { jsonLog } = require('./json-log');
 const KIOSK_PATH = '/socket.io?';
 
 function completeEnginePath(req) {
-  req.kioskUrl = req.url;
-  if (req.url.startsWith(KIOSK_PATH)) req.url = '/socket.io/?' + req.url.slice(KIOSK_PATH.length);
+    req.kioskUrl = req.url;
+    if (req.url.startsWith(KIOSK_PATH)) req.url = '/socket.io/?' + req.url.slice(KIOSK_PATH.length);
 }
 
 class Director extends EventEmitter {
-  constructor({ port = 0, pingInterval = 25000, pingTimeout = 20000, tls = null, log = jsonLog('director') } = {}) {
-    super();
-    this.port = port;
-    this.tls = tls;
-    this.options = { pingInterval, pingTimeout, serveClient: false };
-    this.log = log;
-    this.io = null;
-    this.tcpSockets = new Set();
-  }
+    constructor({ port = 0, pingInterval = 25000, pingTimeout = 20000, tls = null, log = jsonLog('director') } = {}) {
+        super();
+        this.port = port;
+        this.tls = tls;
+        this.options = { pingInterval, pingTimeout, serveClient: false };
+        this.log = log;
+        this.io = null;
+        this.tcpSockets = new Set();
+    }
 
-  get url() {
-    return `${this.tls ? 'wss' : 'ws'}://127.0.0.1:${this.port}`;
-  }
+    get url() {
+        return `${this.tls ? 'wss' : 'ws'}://127.0.0.1:${this.port}`;
+    }
 
-  async start() {
-    const notFound = (req, res) => {
-      res.writeHead(404);
-      res.end();
-    };
-    const server = this.tls ? https.createServer(this.tls, notFound) : http.createServer(notFound);
-    this.io = socketIo(server, { ...this.options });
-    server.prependListener('request', completeEnginePath);
-    server.prependListener('upgrade', completeEnginePath);
-    server.on('connection', (tcp) => {
-      this.tcpSockets.add(tcp);
-      tcp.on('close', () => this.tcpSockets.delete(tcp));
-    });
-    this.io.on('connection', (socket) => this.accept(socket));
-    await new Promise((resolve, reject) => {
-      server.once('error', reject);
-      server.listen(this.port, '127.0.0.1', resolve);
-    });
-    this.port = server.address().port;
-    this.log('listening', { url: this.url, pingInterval: this.options.pingInterval, pingTimeout: this.options.pingTimeout });
-    return this;
-  }
+    async start() {
+        const notFound = (req, res) => {
+            res.writeHead(404);
+            res.end();
+        };
+        const server = this.tls ? https.createServer(this.tls, notFound) : http.createServer(notFound);
+        this.io = socketIo(server, { ...this.options });
+        server.prependListener('request', completeEnginePath);
+        server.prependListener('upgrade', completeEnginePath);
+        server.on('connection', (tcp) => {
+            this.tcpSockets.add(tcp);
+            tcp.on('close', () => this.tcpSockets.delete(tcp));
+        });
+        this.io.on('connection', (socket) => this.accept(socket));
+        await new Promise((resolve, reject) => {
+            server.once('error', reject);
+            server.listen(this.port, '127.0.0.1', resolve);
+        });
+        this.port = server.address().port;
+        this.log('listening', { url: this.url, pingInterval: this.options.pingInterval, pingTimeout: this.options.pingTimeout });
+        return this;
+    }
 
-  accept(socket) {
-    const id = socket.id;
-    const url = socket.request.kioskUrl;
-    const deviceIp = socket.handshake.query['device-ip'];
-    this.log('connection', { id, url, deviceIp });
-    this.emit('connection', { id, url, deviceIp });
-    socket.use(([name, data], next) => {
-      this.log('message', { id, name, data: name === 'signToken' ? '(not logged)' : data });
-      this.emit('message', { id, name, data });
-      next();
-    });
-    socket.on('disconnect', (reason) => {
-      this.log('disconnect', { id, reason });
-      this.emit('disconnect', { id, reason });
-    });
-  }
+    accept(socket) {
+        const id = socket.id;
+        const url = socket.request.kioskUrl;
+        const deviceIp = socket.handshake.query['device-ip'];
+        this.log('connection', { id, url, deviceIp });
+        this.emit('connection', { id, url, deviceIp });
+        socket.use(([name, data], next) => {
+            this.log('message', { id, name, data: name === 'signToken' ? '(not logged)' : data });
+            this.emit('message', { id, name, data });
+            next();
+        });
+        socket.on('disconnect', (reason) => {
+            this.log('disconnect', { id, reason });
+            this.emit('disconnect', { id, reason });
+        });
+    }
 
-  // Sends an event to every connected kiosk; returns how many there are.
-  send(name, data) {
-    const clients = Object.keys(this.io.sockets.sockets).length;
-    this.log('send', { name, clients });
-    this.io.emit(name, data);
-    return clients;
-  }
+    // Sends an event to every connected kiosk; returns how many there are.
+    send(name, data) {
+        const clients = Object.keys(this.io.sockets.sockets).length;
+        this.log('send', { name, clients });
+        this.io.emit(name, data);
+        return clients;
+    }
 
-  // Closes every link (with WebSocket close frames, or abruptly as a crash would) and the port.
-  async stop({ abrupt = false } = {}) {
-    if (!this.io) return;
-    const io = this.io;
-    this.io = null;
-    if (abrupt) for (const tcp of this.tcpSockets) tcp.destroy();
-    const closed = new Promise((resolve) => io.close(resolve));
-    // A kiosk that does not answer the close frame must not hold the port.
-    const timer = setTimeout(() => this.tcpSockets.forEach((tcp) => tcp.destroy()), 1000);
-    await closed;
-    clearTimeout(timer);
-    this.log('stopped', { abrupt });
-  }
+    // Closes every link (with WebSocket close frames, or abruptly as a crash would) and the port.
+    async stop({ abrupt = false } = {}) {
+        if (!this.io) return;
+        const io = this.io;
+        this.io = null;
+        if (abrupt)
+            for (const tcp of this.tcpSockets) tcp.destroy();
+        const closed = new Promise((resolve) => io.close(resolve));
+        // A kiosk that does not answer the close frame must not hold the port.
+        const timer = setTimeout(() => this.tcpSockets.forEach((tcp) => tcp.destroy()), 1000);
+        await closed;
+        clearTimeout(timer);
+        this.log('stopped', { abrupt });
+    }
 
-  // Stops and listens again on the same port; resolves with the time the links were dropped.
-  async restart({ abrupt = false } = {}) {
-    const droppedAt = Date.now();
-    await this.stop({ abrupt });
-    await this.start();
-    this.log('restarted', { droppedAt });
-    return droppedAt;
-  }
+    // Stops and listens again on the same port; resolves with the time the links were dropped.
+    async restart({ abrupt = false } = {}) {
+        const droppedAt = Date.now();
+        await this.stop({ abrupt });
+        await this.start();
+        this.log('restarted', { droppedAt });
+        return droppedAt;
+    }
 }
 
 async function startDirector(options) {
-  return new Director(options).start();
+    return new Director(options).start();
 }
 
 const usage = `usage: node tools/director/director.js [--port N] [--ping-interval MS] [--ping-timeout MS]
@@ -125,39 +126,39 @@ Commands on standard input, one JSON object a line:
 // The director's options from a command line: {port, pingInterval, pingTimeout}, each given as
 // "--port N" and so on; null for anything else.
 function parseDirectorOptions(argv) {
-  const names = { '--port': 'port', '--ping-interval': 'pingInterval', '--ping-timeout': 'pingTimeout' };
-  const options = {};
-  for (let i = 0; i < argv.length; i += 2) {
-    const name = names[argv[i]];
-    const value = Number(argv[i + 1]);
-    if (!name || !Number.isInteger(value) || value < (name === 'port' ? 0 : 1)) return null;
-    options[name] = value;
-  }
-  return options;
+    const names = { '--port': 'port', '--ping-interval': 'pingInterval', '--ping-timeout': 'pingTimeout' };
+    const options = {};
+    for (let i = 0; i < argv.length; i += 2) {
+        const name = names[argv[i]];
+        const value = Number(argv[i + 1]);
+        if (!name || !Number.isInteger(value) || value < (name === 'port' ? 0 : 1)) return null;
+        options[name] = value;
+    }
+    return options;
 }
 
 async function main() {
-  const options = parseDirectorOptions(process.argv.slice(2));
-  if (!options) {
-    console.error(usage);
-    process.exit(2);
-  }
-  const director = await startDirector(options);
-  const commands = readline.createInterface({ input: process.stdin });
-  for await (const line of commands) {
-    if (line.trim() === '') continue;
-    try {
-      const command = JSON.parse(line);
-      if (typeof command.send === 'string') director.send(command.send, command.data);
-      else if (command.restart) await director.restart({ abrupt: command.abrupt === true });
-      else if (command.stop) break;
-      else throw new Error('unknown command');
-    } catch (error) {
-      director.log('command-failed', { line, error: error.message });
+    const options = parseDirectorOptions(process.argv.slice(2));
+    if (!options) {
+        console.error(usage);
+        process.exit(2);
     }
-  }
-  await director.stop();
-  process.exit(0);
+    const director = await startDirector(options);
+    const commands = readline.createInterface({ input: process.stdin });
+    for await (const line of commands) {
+        if (line.trim() === '') continue;
+        try {
+            const command = JSON.parse(line);
+            if (typeof command.send === 'string') director.send(command.send, command.data);
+            else if (command.restart) await director.restart({ abrupt: command.abrupt === true });
+            else if (command.stop) break;
+            else throw new Error('unknown command');
+        } catch (error) {
+            director.log('command-failed', { line, error: error.message });
+        }
+    }
+    await director.stop();
+    process.exit(0);
 }
 
 if (require.main === module) main();

@@ -330,12 +330,11 @@ void TestStartup::hostLogLevel()
     applyHostLogLevel("debug");
 
     QStringList expected{"shell \"before\""};
-    for (const QString &when : {"before", "after"}) {
-        for (const QString &type : written)
-            expected.append(type + " " + when);
-        if (when == QLatin1String("after"))
-            expected.append("shell \"after\"");
-    }
+    for (const QString &type : written)
+        expected.append(type + " before");
+    for (const QString &type : written)
+        expected.append(type + " after");
+    expected.append("shell \"after\"");
     QCOMPARE(lines, expected);
 }
 

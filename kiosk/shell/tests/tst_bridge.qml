@@ -217,6 +217,48 @@ AppViewFixture {
             compare(pageConsole().filter(line => line === "E Uncaught TypeError: channel.execCallbacks[message.id] is not a function").length, data.unansweredChannels);
         }
 
+        // The globals of a hosted page beyond those of a fresh window: the web view's transport
+        // qt, Qt's client, the page functions, framework and wc, and nothing else.
+        function test_page_globals() {
+            loadPage("plain.html");
+            tryVerify(() => inHostedPage("window.wc") === true);
+            const added = inHostedPage("(function () { const frame = document.createElement('iframe'); document.body.appendChild(frame); const fresh = Object.keys(frame.contentWindow); frame.remove(); return Object.keys(window).filter(name => fresh.indexOf(name) === -1); })()");
+            compare(added.sort(), ["QObject", "QWebChannel", "QWebChannelMessageTypes", "disableScreen", "framework", "getAutomaticBrightnessAdjust", "getBrightness", "getDayNight", "getTolvaCredentials", "hideMe", "initWebChannel", "qt", "registerDayNightChanged", "registerLightSensorChanged", "setAutomaticBrightnessAdjust", "setBrightness", "showMe", "wc"]);
+        }
+
+        // The bridge's own helpers are no names of the page: a page's own functions of the same
+        // names stay in place and the page functions work beside them.
+        function test_page_functions_of_the_same_names_data() {
+            const define = "window.ownCalls = []; window.channelReady = function () { ownCalls.push('channelReady'); return false; }; channelReady.own = true; window.clickDayNightToggle = function () { ownCalls.push('clickDayNightToggle'); }; clickDayNightToggle.own = true;";
+            return [{
+                    "tag": "declared by the page before the bridge runs",
+                    "page": "own-names.html"
+                }, {
+                    "tag": "defined by the page before the channel is ready",
+                    "page": "bridge.html?early=" + encodeURIComponent(define)
+                }, {
+                    "tag": "defined by the page once the channel is ready",
+                    "page": "bridge.html",
+                    "later": define
+                }];
+        }
+
+        function test_page_functions_of_the_same_names(data) {
+            loadPage(data.page);
+            tryVerify(() => inHostedPage("window.wc") === true);
+            if (data.later)
+                inHostedPage(data.later);
+            compare(inHostedPage("[channelReady.own, clickDayNightToggle.own]"), [true, true]);
+            inHostedPage("showMe('tolva')");
+            tryCompare(fixture.framework, "currentApp", "tolva");
+            inHostedPage("hideMe()");
+            tryCompare(fixture.framework, "currentApp", "qor");
+            inHostedPage("registerDayNightChanged(function (night) { console.log('day/night: ' + night); })");
+            findChild(fixture.shell, "dayNightButton").triggered();
+            expectConsoleLine("I day/night: true");
+            compare(inHostedPage("[clicks.first, ownCalls]"), [1, []]);
+        }
+
         function test_frames_of_other_origins_get_no_channel() {
             loadPage("frames.html?foreign=" + encodeURIComponent(fixture.servers.foreign));
             compare(inHostedPage("window.wc && typeof window.framework.signToken"), "function");

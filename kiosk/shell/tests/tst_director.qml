@@ -217,6 +217,31 @@ ShellTestCase {
         tryVerify(() => oldViews.every(view => view.name === undefined), 5000, "the old views are destroyed");
     }
 
+    // The director's entries arrive as they are: a field may change type from one entry to the
+    // next, and every view and menu button still takes its own entry's values.
+    function test_fields_changing_type_between_entries() {
+        createShell(settings());
+        send("applications", [entry("qor"), entry("tolva", {
+                        "menuText": 7,
+                        "inMenu": true,
+                        "note": {
+                            "kind": "object"
+                        }
+                    }), entry("dora", {
+                        "note": "text"
+                    }), entry("alarm", {
+                        "menuText": 8,
+                        "inMenu": false,
+                        "visible": "operated_cab"
+                    }), entry("depot", {
+                        "inMenu": "no"
+                    })]);
+        compare(menuButtons().map(button => [button.app, button.text]), [["qor", "QOR"], ["tolva", "7"], ["dora", "DORA"]]);
+        compare(viewNames("appsBehindMenu"), ["qor", "tolva", "dora"]);
+        compare(viewsOf("appsInFrontMenu").map(view => [view.name, view.alwaysVisible]), [["alarm", false], ["depot", true]]);
+        compare(testSupport.logLines().filter(line => line.indexOf("of different type") !== -1), []);
+    }
+
     function test_empty_application_list_data() {
         return [{
                 "tag": "without data",

@@ -23,80 +23,80 @@ const reportLog = jsonLog('link-test');
 
 // What a test may call; everything else is refused.
 const CALLS = {
-  'director.send': (peers, name, data) => peers.director.send(name, data),
-  'director.restart': (peers, options) => peers.director.restart(options),
-  'peer.answerUpgrades': (peers, answer) => peers.peer.answerUpgrades(answer),
-  'peer.answerPings': (peers, on) => peers.peer.answerPings(on),
-  'peer.send': (peers, text) => peers.peer.send(text),
-  'peer.sendRawFrame': (peers, opcode, base64Payload, options) => peers.peer.sendRawFrame(opcode, base64Payload, options),
-  'peer.closeClient': (peers) => peers.peer.closeClient(),
-  'peer.fuzz': (peers, count, seed) => peers.peer.fuzz(count, seed),
-  // Figures a test measured, as a log line of their own: the runner's output may be cut short.
-  'test.report': (peers, what, fields) => reportLog(what, fields),
+    'director.send': (peers, name, data) => peers.director.send(name, data),
+    'director.restart': (peers, options) => peers.director.restart(options),
+    'peer.answerUpgrades': (peers, answer) => peers.peer.answerUpgrades(answer),
+    'peer.answerPings': (peers, on) => peers.peer.answerPings(on),
+    'peer.send': (peers, text) => peers.peer.send(text),
+    'peer.sendRawFrame': (peers, opcode, base64Payload, options) => peers.peer.sendRawFrame(opcode, base64Payload, options),
+    'peer.closeClient': (peers) => peers.peer.closeClient(),
+    'peer.fuzz': (peers, count, seed) => peers.peer.fuzz(count, seed),
+    // Figures a test measured, as a log line of their own: the runner's output may be cut short.
+    'test.report': (peers, what, fields) => reportLog(what, fields),
 };
 
 async function startControl(peers) {
-  const server = http.createServer();
-  const wss = new WebSocket.Server({ server });
-  const broadcast = (event, fields) => {
-    const text = JSON.stringify({ event, time: Date.now(), ...fields });
-    wss.clients.forEach((client) => client.send(text));
-  };
-  for (const [target, emitter] of Object.entries(peers))
-    for (const event of ['connection', 'message', 'disconnect', 'upgrade', 'close'])
-      emitter.on(event, (fields) => broadcast(`${target}.${event}`, fields));
+    const server = http.createServer();
+    const wss = new WebSocket.Server({ server });
+    const broadcast = (event, fields) => {
+        const text = JSON.stringify({ event, time: Date.now(), ...fields });
+        wss.clients.forEach((client) => client.send(text));
+    };
+    for (const [target, emitter] of Object.entries(peers))
+        for (const event of ['connection', 'message', 'disconnect', 'upgrade', 'close'])
+            emitter.on(event, (fields) => broadcast(`${target}.${event}`, fields));
 
-  wss.on('connection', (ws) => {
-    ws.send(JSON.stringify({ event: 'hello', director: peers.director.url, peer: peers.peer.url }));
-    ws.on('message', async (text) => {
-      let request = {};
-      try {
-        request = JSON.parse(text);
-        const call = CALLS[`${request.target}.${request.call}`];
-        if (!call) throw new Error(`no call ${request.target}.${request.call}`);
-        const result = await call(peers, ...(request.args || []));
-        ws.send(JSON.stringify({ id: request.id, result: result === undefined ? null : result }));
-      } catch (error) {
-        ws.send(JSON.stringify({ id: request.id, error: error.message }));
-      }
+    wss.on('connection', (ws) => {
+        ws.send(JSON.stringify({ event: 'hello', director: peers.director.url, peer: peers.peer.url }));
+        ws.on('message', async (text) => {
+            let request = {};
+            try {
+                request = JSON.parse(text);
+                const call = CALLS[`${request.target}.${request.call}`];
+                if (!call) throw new Error(`no call ${request.target}.${request.call}`);
+                const result = await call(peers, ...(request.args || []));
+                ws.send(JSON.stringify({ id: request.id, result: result === undefined ? null : result }));
+            } catch (error) {
+                ws.send(JSON.stringify({ id: request.id, error: error.message }));
+            }
+        });
     });
-  });
-  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
-  const close = () => {
-    wss.clients.forEach((client) => client.terminate());
-    server.close();
-  };
-  return { url: `ws://127.0.0.1:${server.address().port}`, close };
+    await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+    const close = () => {
+        wss.clients.forEach((client) => client.terminate());
+        server.close();
+    };
+    return { url: `ws://127.0.0.1:${server.address().port}`, close };
 }
 
 async function main() {
-  const argv = process.argv.slice(2);
-  const end = argv.indexOf('--');
-  const options = end >= 0 ? parseDirectorOptions(argv.slice(0, end)) : null;
-  const command = argv.slice(end + 1);
-  if (!options || options.port !== undefined || command.length === 0) {
-    console.error(usage);
-    process.exit(2);
-  }
-  const director = await startDirector(options);
-  const peer = await startScriptedPeer();
-  const control = await startControl({ director, peer });
+    const argv = process.argv.slice(2);
+    const end = argv.indexOf('--');
+    const options = end >= 0 ? parseDirectorOptions(argv.slice(0, end)) : null;
+    const command = argv.slice(end + 1);
+    if (!options || options.port !== undefined || command.length === 0) {
+        console.error(usage);
+        process.exit(2);
+    }
+    const director = await startDirector(options);
+    const peer = await startScriptedPeer();
+    const control = await startControl({ director, peer });
 
-  const child = spawn(command[0], command.slice(1), {
-    stdio: 'inherit',
-    env: { ...process.env, LINK_CONTROL_URL: control.url },
-  });
-  for (const signal of ['SIGINT', 'SIGTERM']) process.on(signal, () => child.kill(signal));
-  const status = await new Promise((resolve) => {
-    child.on('error', (error) => {
-      console.error(`link-peers: ${error.message}`);
-      resolve(127);
+    const child = spawn(command[0], command.slice(1), {
+        stdio: 'inherit',
+        env: { ...process.env, LINK_CONTROL_URL: control.url },
     });
-    child.on('exit', (code, signal) => resolve(code === null ? 128 + os.constants.signals[signal] : code));
-  });
-  control.close();
-  await Promise.all([director.stop(), peer.stop()]);
-  process.exit(status);
+    for (const signal of ['SIGINT', 'SIGTERM']) process.on(signal, () => child.kill(signal));
+    const status = await new Promise((resolve) => {
+        child.on('error', (error) => {
+            console.error(`link-peers: ${error.message}`);
+            resolve(127);
+        });
+        child.on('exit', (code, signal) => resolve(code === null ? 128 + os.constants.signals[signal] : code));
+    });
+    control.close();
+    await Promise.all([director.stop(), peer.stop()]);
+    process.exit(status);
 }
 
 main();
