@@ -3,6 +3,7 @@ import QtWebEngine
 import QtWebChannel
 import Application
 import "log.js" as Log
+import "webaddress.js" as WebAddress
 import "appprofile.js" as AppProfile
 import "cabvisibility.js" as CabVisibility
 
@@ -74,13 +75,62 @@ Item {
         id: channel
     }
 
+    // The bridge belongs to the origin of the application's address. A main-frame navigation to
+    // another origin takes the web channel away before its request starts, so that no document of
+    // that origin ever has a transport. The channel comes back once a document of the own origin
+    // is current: when a page's navigation there has committed (the address changes then), or
+    // when loading ends after a load the shell started itself (that load changes the address at
+    // its start, while the old document is still current).
+    QtObject {
+        id: bridge
+
+        readonly property string origin: WebAddress.originOf(appView.url)
+        property bool open: true
+        property string requestedOrigin: origin
+        property bool waitForLoadEnd: false
+
+        function requested(address, byShell) {
+            requestedOrigin = WebAddress.originOf(address);
+            if (requestedOrigin !== origin) {
+                open = false;
+                Log.write(Log.WARN, appView.tag("view.onNavigationRequested"), "No bridge for the foreign origin " + requestedOrigin);
+            } else if (!open && byShell) {
+                waitForLoadEnd = true;
+            }
+        }
+
+        function addressChanged() {
+            if (!open && !waitForLoadEnd && requestedOrigin === origin && WebAddress.originOf(view.url) === origin)
+                reopen();
+        }
+
+        function loadEnded() {
+            if (view.loading)
+                return;
+            waitForLoadEnd = false;
+            if (!open && WebAddress.originOf(view.url) === origin)
+                reopen();
+        }
+
+        // The bridge script of the document may have run before the transport was back; if so,
+        // its channel is set up now.
+        function reopen() {
+            open = true;
+            view.runJavaScript("if (typeof initWebChannel === 'function' && typeof qt === 'object' && qt.webChannelTransport && !qt.webChannelTransport.onmessage) initWebChannel();");
+        }
+    }
+
     WebEngineView {
         id: view
 
         anchors.fill: parent
         enabled: appView.enabled && appView.visible
-        webChannel: channel
+        webChannel: bridge.open ? channel : null
         settings.errorPageEnabled: false
+        // Local files and other programs stay out of a page's reach.
+        settings.localContentCanAccessFileUrls: false
+        settings.localContentCanAccessRemoteUrls: false
+        settings.unknownUrlSchemePolicy: WebEngineSettings.DisallowUnknownUrlSchemes
 
         // While the view is being created its address is still empty: nothing to reopen yet.
         onEnabledChanged: {
@@ -91,10 +141,27 @@ Item {
             url = appView.url;
         }
 
-        onUrlChanged: Log.write(Log.DEBUG, appView.tag("view.onUrlChanged"), "url: " + url)
+        onUrlChanged: {
+            Log.write(Log.DEBUG, appView.tag("view.onUrlChanged"), "url: " + url);
+            bridge.addressChanged();
+        }
+
+        // The application's documents come from web addresses only.
+        onNavigationRequested: function (request) {
+            if (!request.isMainFrame)
+                return;
+            if (!WebAddress.isWebAddress(request.url)) {
+                Log.write(Log.WARN, appView.tag("view.onNavigationRequested"), "Refused an address with " + WebAddress.schemeForLog(request.url));
+                request.reject();
+                return;
+            }
+            bridge.requested(request.url, request.navigationType === WebEngineNavigationRequest.TypedNavigation);
+        }
 
         onLoadingChanged: function (loadingInfo) {
             Log.write(Log.DEBUG, appView.tag("Loading changed"), "status: " + loadingInfo.status + " errorCode: " + loadingInfo.errorCode);
+            if (loadingInfo.status !== WebEngineView.LoadStartedStatus)
+                bridge.loadEnded();
             const notFound = loadingInfo.errorCode === 404 || loadingInfo.errorCode === 502;
             if (loadingInfo.status === WebEngineView.LoadStartedStatus) {
                 loadingScreen.text = "Applicatie " + appView.name + " aan het laden ...";

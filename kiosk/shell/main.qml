@@ -4,6 +4,7 @@ import QtQuick.Window
 import Application
 import "log.js" as Log
 import "cabvisibility.js" as CabVisibility
+import "webaddress.js" as WebAddress
 
 Window {
     id: root
@@ -24,6 +25,7 @@ Window {
     property bool gotApplicationConfig: false
     property bool isOperatedCab: false
     property int logLevel: Log.DEBUG
+    readonly property int maxApplications: 32
 
     function getUpdateScreenCommand() {
         return "brightness-control-set-state";
@@ -53,6 +55,22 @@ Window {
             flags = Qt.Dialog;
             height = 768;
         }
+    }
+
+    // Of an application list, the entries that become views: web addresses only, and no more than
+    // maxApplications entries; each entry dropped, and the rest of a longer list, is one ERROR line.
+    function hostedApplications(list) {
+        const tag = "main::framework.renderApplications()";
+        if (list.length > maxApplications)
+            Log.write(Log.ERROR, tag, "Dropped " + (list.length - maxApplications) + " applications after the first " + maxApplications);
+        return Array.prototype.slice.call(list, 0, maxApplications).filter(app => {
+                const url = app ? app.url : undefined;
+                if (WebAddress.isWebAddress(url))
+                    return true;
+                const name = JSON.stringify(String(app ? app.name : undefined).substring(0, 64));
+                Log.write(Log.ERROR, tag, "Dropped application " + name + ", not a web address: " + WebAddress.schemeForLog(url));
+                return false;
+            });
     }
 
     function toggleNightMode() {
@@ -178,6 +196,9 @@ Window {
             navbar.deleteObjects();
             if (!applications)
                 applications = [];
+            const hosted = root.hostedApplications(applications);
+            if (hosted.length !== applications.length)
+                applications = hosted;
             if (applications.length > 0) {
                 root.gotApplicationConfig = true;
                 lastApp = root.defaultApp;

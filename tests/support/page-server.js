@@ -1,11 +1,12 @@
 // The web server of the hosted-page tests: node page-server.js <pages directory>
 // Serves the pages directory on 127.0.0.1 over HTTP, over HTTPS with a self-signed certificate
-// made for this run, and on a second, foreign origin (http://localhost) for frame tests, and
+// made for this run, and on a second, foreign origin for frame and navigation tests, and
 // reserves a port where nothing listens yet; all ports are picked by the system. Once ready it
 // prints one JSON line with the addresses:
 //   http     http://127.0.0.1:<port>
 //   https    https://127.0.0.1:<port>
 //   foreign  http://localhost:<port>
+//   other    http://127.0.0.1:<port>, the foreign origin's port on the first one's host
 //   closed   http://127.0.0.1:<port>, refusing connections until POST /control/open
 //   log      a file with one line per request: "<ms since start> <path and query>"
 //   cache    an empty directory for the web profile of the test
@@ -39,8 +40,9 @@ function listen(server, host) {
 }
 
 // Routes:
-//   /pages/<file>          a file of the pages directory
+//   /pages/<file>          a file of the pages directory; with ?delay=<ms> answered that much later
 //   /status/<code>         an HTML page answered with that HTTP status
+//   /redirect?to=<address> a 302 redirect to that address
 //   POST /control/kill?pid=<pid>   kills a process (a test's renderer) with SIGKILL
 //   POST /control/open     starts listening on the reserved closed port
 //   GET /control/pss?pid=<pid>     the proportional set size of that process and all its
@@ -65,15 +67,22 @@ function handle(request, response) {
         response.writeHead(Number(status[1]), { 'Content-Type': contentTypes['.html'] });
         return response.end(`<html><body>status ${status[1]}</body></html>`);
     }
+    if (url.pathname === '/redirect') {
+        response.writeHead(302, { Location: url.searchParams.get('to') });
+        return response.end();
+    }
     const page = url.pathname.match(/^\/pages\/([\w.-]+)$/);
     if (page) {
         const file = path.join(pagesDir, page[1]);
         if (fs.existsSync(file)) {
-            response.writeHead(200, {
-                'Content-Type': contentTypes[path.extname(file)] || 'application/octet-stream',
-                'Cache-Control': 'no-store',
-            });
-            return response.end(fs.readFileSync(file));
+            const answer = () => {
+                response.writeHead(200, {
+                    'Content-Type': contentTypes[path.extname(file)] || 'application/octet-stream',
+                    'Cache-Control': 'no-store',
+                });
+                response.end(fs.readFileSync(file));
+            };
+            return setTimeout(answer, Number(url.searchParams.get('delay')) || 0);
         }
     }
     response.writeHead(404, { 'Content-Type': contentTypes['.html'] });
@@ -114,6 +123,7 @@ async function main() {
         http: `http://127.0.0.1:${plain}`,
         https: `https://127.0.0.1:${tls}`,
         foreign: `http://localhost:${foreign}`,
+        other: `http://127.0.0.1:${foreign}`,
         closed: `http://127.0.0.1:${closedPort}`,
         log: requestLog,
         cache: path.join(work, 'cache'),

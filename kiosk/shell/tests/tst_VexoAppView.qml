@@ -3,7 +3,8 @@ import QtTest
 import QtWebEngine
 
 // Hosted views with the real web engine and pages from a local server: loading, the retry after
-// failures, refused certificates, the page's console and dialogs, the cab rule and renderer loss.
+// failures, refused certificates, the page's console and dialogs, the cab rule, renderer loss, and
+// what a page cannot reach: local files, addresses that are not web addresses, other programs.
 AppViewFixture {
     id: fixture
 
@@ -177,6 +178,70 @@ AppViewFixture {
             view.enabled = false;
             compare(fixture.logOf(view, "view.onEnabledChanged"), ["D - Reopening", "D - Reopening"]);
             tryVerify(() => fixture.requestTimes("/pages/plain.html?cab").length === 3, 10000);
+            view.destroy();
+        }
+
+        function test_out_of_reach_of_a_page_data() {
+            const localPage = "file://" + fixture.localPath("pages/local.html");
+            const link = address => "document.body.innerHTML = '<a id=\"target\" style=\"display:block;width:1000px;height:700px\" href=\"" + address + "\">x</a>'; ";
+            const read = how => how + ".then(text => console.log('read: ' + text.length), () => console.log('read: failed')); ";
+            return [{
+                    "tag": "link to /etc/passwd",
+                    "script": link("file:///etc/passwd") + "target.click();"
+                }, {
+                    "tag": "link to a local page",
+                    "script": link(localPage) + "target.click();"
+                }, {
+                    "tag": "location.href to a local page",
+                    "script": "location.href = '" + localPage + "';"
+                }, {
+                    "tag": "frame of a local page",
+                    "script": "document.body.appendChild(document.createElement('iframe')).src = '" + localPage + "';"
+                }, {
+                    "tag": "window of a local page",
+                    "script": "window.open('" + localPage + "');"
+                }, {
+                    "tag": "fetch of /etc/passwd",
+                    "script": read("fetch('file:///etc/passwd').then(response => response.text())"),
+                    "read": true
+                }, {
+                    "tag": "XMLHttpRequest of /etc/passwd",
+                    "script": read("new Promise((resolve, reject) => { const request = new XMLHttpRequest(); request.onload = () => resolve(request.responseText); request.onerror = reject; request.open('GET', 'file:///etc/passwd'); request.send(); })"),
+                    "read": true
+                }, {
+                    "tag": "location.href to a page of its own in a blob",
+                    "script": "location.href = URL.createObjectURL(new Blob(['<script>console.log(\"local file shown\")</' + 'script>'], { type: 'text/html' }));",
+                    "refused": "W - Refused an address with scheme \"blob\""
+                }, {
+                    "tag": "mailto link pressed",
+                    "script": link("mailto:machinist@example.com"),
+                    "press": true
+                }];
+        }
+
+        function test_out_of_reach_of_a_page(data) {
+            const address = fixture.page("plain.html?reach");
+            const view = fixture.createView({
+                    "name": "qor",
+                    "url": address
+                });
+            tryCompare(view, "loaded", true, 10000);
+            const webView = fixture.webView(view);
+            const callLogStart = testSupport.readFile(testSupport.env("FAKE_COMMAND_LOG")).length;
+            webView.runJavaScript(data.script);
+            if (data.press) {
+                wait(200);
+                mouseClick(webView, 300, 300);
+            }
+            const pageConsole = () => fixture.logOf(view, "view.onJavaScriptConsoleMessage").map(line => line.replace(/^\w - LineNumber: \d+ Message: /, ""));
+            if (data.read)
+                tryVerify(() => pageConsole().indexOf("read: failed") !== -1, 5000, String(pageConsole()));
+            wait(1000);
+            verify(pageConsole().indexOf("local file shown") === -1, "a local page was shown");
+            compare(String(webView.url), address);
+            compare(fixture.logOf(view, "view.onNavigationRequested"), data.refused ? [data.refused] : []);
+            const started = testSupport.readFile(testSupport.env("FAKE_COMMAND_LOG")).substring(callLogStart).split("\n");
+            compare(started.filter(line => line.startsWith("xdg-open")), [], "no program started for an address");
             view.destroy();
         }
 

@@ -1,10 +1,12 @@
 import QtQuick
 import QtTest
 import QtWebEngine
+import QtWebSockets
 
 // The page bridge in real pages, connected to the shell's own framework object through a hosted
 // view: every page function, calls made before the channel is ready, the shell's signals, frames
-// of other origins, and a page shown without a web channel.
+// and documents of other origins, application lists written by a page, and a page shown without a
+// web channel.
 AppViewFixture {
     id: fixture
 
@@ -93,6 +95,7 @@ AppViewFixture {
                 "user": "machinist"
             };
             fixture.shell.nightMode = false;
+            director.received = [];
             callLogStart = testSupport.readFile(testSupport.env("FAKE_COMMAND_LOG")).length;
             testSupport.clearLog();
         }
@@ -217,6 +220,119 @@ AppViewFixture {
             compare(pageConsole().filter(line => line === "E Uncaught TypeError: channel.execCallbacks[message.id] is not a function").length, data.unansweredChannels);
         }
 
+        // The shell's link to the director, connected to the test's director.
+        function connectDirector() {
+            const link = findChild(fixture.shell, "vexoDirectorClient");
+            if (!link.connected)
+                fixture.shell.settings = {
+                    "vexoDirectorEdgeEndpoint": String(director.url).replace(/\/$/, "")
+                };
+            tryVerify(() => link.connected, 10000, "connected to the director");
+        }
+
+        function signTokensReceived(token) {
+            return director.received.filter(message => message === "42[\"signToken\", \"" + token + "\"]").length;
+        }
+
+        // Navigates the view's main frame from the origin it shows to the address: by a link, by
+        // location.href, or by location.href to an HTTP redirect of the present origin.
+        function navigate(via, from, to) {
+            if (via === "link")
+                inHostedPage("var link = document.createElement('a'); link.href = '" + to + "'; document.body.appendChild(link); link.click(); true");
+            else if (via === "location")
+                inHostedPage("location.href = '" + to + "'; true");
+            else
+                inHostedPage("location.href = '" + from + "/redirect?to=" + encodeURIComponent(to) + "'; true");
+        }
+
+        function channelBack() {
+            return inHostedPage("window.wc === true && typeof qt === 'object' && typeof qt.webChannelTransport.onmessage") === "function";
+        }
+
+        function test_documents_of_other_origins_get_no_bridge_data() {
+            return [{
+                    "tag": "link",
+                    "via": "link",
+                    "warnings": 1
+                }, {
+                    "tag": "location.href",
+                    "via": "location",
+                    "warnings": 1
+                }, {
+                    "tag": "HTTP redirect",
+                    "via": "redirect",
+                    "warnings": 2
+                }];
+        }
+
+        function test_documents_of_other_origins_get_no_bridge(data) {
+            connectDirector();
+            loadPage("plain.html?home");
+            inHostedPage("window.framework.signToken('at home'); true");
+            tryVerify(() => signTokensReceived("at home") === 1, 5000, "the application's own page reaches the director");
+            const home = fixture.servers.http;
+            const foreign = fixture.servers.other;
+            navigate(data.via, home, foreign + "/pages/foreign.html");
+            expectConsoleLine("I foreign document qt: undefined");
+            expectConsoleLine("I foreign transport: false bridge: ReferenceError");
+            compare(fixture.logOf(view, "view.onNavigationRequested"), ["W - No bridge for the foreign origin " + foreign]);
+            wait(500);
+            compare([fixture.framework.brightness, screenStateCalls(), signTokensReceived("stolen")], [100, [], 0]);
+
+            // The way back brings the bridge back, and only once the foreign document, which keeps
+            // trying, is gone: the page back answers late.
+            navigate(data.via, foreign, home + "/pages/plain.html?back&delay=500");
+            tryVerify(() => String(fixture.webView(view).url).indexOf("?back") !== -1, 10000);
+            tryVerify(channelBack, 5000, "the channel is back");
+            inHostedPage("setBrightness(40); window.framework.signToken('back home'); true");
+            tryCompare(fixture.framework, "brightness", 40);
+            tryVerify(() => signTokensReceived("back home") === 1, 5000);
+            compare(screenStateCalls(), ["40 1 1"]);
+            compare(fixture.logOf(view, "view.onNavigationRequested").length, data.warnings);
+            compare(signTokensReceived("stolen"), 0);
+        }
+
+        function test_bridge_back_when_a_load_ends_at_home_data() {
+            return [{
+                    "tag": "foreign address refusing the connection"
+                }, {
+                    "tag": "reopened from a foreign page"
+                }];
+        }
+
+        function test_bridge_back_when_a_load_ends_at_home(data) {
+            connectDirector();
+            // The application's page answers late: the shell's own load of it leaves the foreign
+            // document, which keeps trying, current for a while.
+            loadPage("plain.html?stays&delay=500");
+            if (data.tag === "foreign address refusing the connection") {
+                navigate("link", fixture.servers.http, fixture.servers.closed + "/pages/plain.html");
+                tryVerify(() => fixture.logOf(view, "Failed loading web application").length === 1, 10000);
+            } else {
+                navigate("location", fixture.servers.http, fixture.servers.other + "/pages/foreign.html");
+                expectConsoleLine("I foreign document qt: undefined");
+                view.enabled = false;
+                tryVerify(() => String(fixture.webView(view).url).indexOf("?stays") !== -1, 10000);
+            }
+            tryVerify(channelBack, 10000, "the channel is back");
+            compare([fixture.framework.brightness, screenStateCalls(), signTokensReceived("stolen")], [100, [], 0]);
+            inHostedPage("setBrightness(40); true");
+            tryCompare(fixture.framework, "brightness", 40);
+        }
+
+        function test_application_list_written_by_a_page() {
+            loadPage("plain.html?lists");
+            const web = fixture.page("plain.html?listed");
+            inHostedPage("window.framework.applications = [{ name: 'passwd', url: 'file:///etc/passwd' }, { name: 'script', url: 'javascript:alert(1)' }, { name: 'listed', url: '" + web + "' }]; window.framework.renderApplications(); true");
+            const repeater = findChild(fixture.shell, "appsBehindMenu");
+            tryCompare(repeater, "count", 1);
+            compare(repeater.itemAt(0).name, "listed");
+            const lines = testSupport.logLines().filter(line => line.indexOf(" - main::framework.renderApplications() - * - ") !== -1).map(line => line.substring(line.indexOf(" - * - ") + 7));
+            compare(lines, ["E - Dropped application \"passwd\", not a web address: scheme \"file\"", "E - Dropped application \"script\", not a web address: scheme \"javascript\""]);
+            fixture.framework.applications = [];
+            fixture.framework.renderApplications();
+        }
+
         // The globals of a hosted page beyond those of a fresh window: the web view's transport
         // qt, Qt's client, the page functions, framework and wc, and nothing else.
         function test_page_globals() {
@@ -314,5 +430,21 @@ AppViewFixture {
 
         name: "Bridge"
         when: windowShown
+    }
+
+    // A director as small as the link allows: the open packet and "40", then it records.
+    WebSocketServer {
+        id: director
+
+        property var received: []
+
+        host: "127.0.0.1"
+        port: 0
+        listen: true
+        onClientConnected: function (webSocket) {
+            webSocket.textMessageReceived.connect(message => received.push(message));
+            webSocket.sendTextMessage("0{\"sid\":\"1\",\"upgrades\":[],\"pingInterval\":25000,\"pingTimeout\":20000}");
+            webSocket.sendTextMessage("40");
+        }
     }
 }

@@ -8,6 +8,12 @@ ShellTestCase {
     id: testCase
 
     readonly property string directorTag: "main::vexoDirectorClient.onMessageReceived()"
+    readonly property string renderTag: "main::framework.renderApplications()"
+    readonly property var pages: JSON.parse(testSupport.startHelper("node", [localPath("../../../tests/support/page-server.js"), localPath("pages")]))
+
+    function localPath(relative) {
+        return decodeURIComponent(Qt.resolvedUrl(relative).toString().replace(/^file:\/\//, ""));
+    }
 
     function settings(extra) {
         return Object.assign({
@@ -23,7 +29,7 @@ ShellTestCase {
     function entry(name, fields) {
         return Object.assign({
                 "name": name,
-                "url": "data:text/html,<title>" + name + "</title>",
+                "url": pages.http + "/pages/plain.html?" + name,
                 "menuText": name.toUpperCase()
             }, fields);
     }
@@ -275,6 +281,84 @@ ShellTestCase {
         compare([allViews(), menuButtons()], [[], []]);
         compare([shell.canLoadClientApps, connecting.visible], [true, false], "the wait screen does not come back");
         compare(framework.currentApp, "alarm");
+    }
+
+    function test_only_web_addresses_become_views_data() {
+        // Each address carries a token that must not reach the log.
+        return [{
+                "tag": "local file",
+                "url": "file:///etc/passwd?c2VjcmV0",
+                "dropped": "scheme \"file\""
+            }, {
+                "tag": "data",
+                "url": "data:text/html,<script>c2VjcmV0</script>",
+                "dropped": "scheme \"data\""
+            }, {
+                "tag": "javascript",
+                "url": "javascript:alert('c2VjcmV0')",
+                "dropped": "scheme \"javascript\""
+            }, {
+                "tag": "resource",
+                "url": "qrc:/main?c2VjcmV0",
+                "dropped": "scheme \"qrc\""
+            }, {
+                "tag": "about",
+                "url": "about:blank#c2VjcmV0",
+                "dropped": "scheme \"about\""
+            }, {
+                "tag": "ftp",
+                "url": "ftp://127.0.0.1/c2VjcmV0",
+                "dropped": "scheme \"ftp\""
+            }, {
+                "tag": "http without a host",
+                "url": "http:///pages/plain.html?c2VjcmV0",
+                "dropped": "scheme \"http\""
+            }, {
+                "tag": "relative",
+                "url": "pages/plain.html?c2VjcmV0",
+                "dropped": "no scheme"
+            }, {
+                "tag": "empty",
+                "url": "",
+                "dropped": "no scheme"
+            }, {
+                "tag": "absent",
+                "url": undefined,
+                "dropped": "no scheme"
+            }, {
+                "tag": "scheme in capitals",
+                "url": "HTTP" + pages.http.substring(4) + "/pages/plain.html?app",
+                "dropped": ""
+            }];
+    }
+
+    function test_only_web_addresses_become_views(data) {
+        createShell(settings());
+        const framework = part("framework");
+        const app = entry("app");
+        app.url = data.url;
+        send("applications", [entry("qor"), app, entry("dora")]);
+        const kept = data.dropped === "" ? ["qor", "app", "dora"] : ["qor", "dora"];
+        compare(viewNames("appsBehindMenu"), kept);
+        compare(menuButtons().map(button => button.app), kept);
+        compare(framework.applications.map(application => application.name), kept);
+        compare(shellLines(renderTag), data.dropped === "" ? [] : ["E - Dropped application \"app\", not a web address: " + data.dropped]);
+        verify(testSupport.logLines().every(line => line.indexOf("c2VjcmV0") === -1), "a dropped address in the log");
+    }
+
+    function test_entries_of_a_list_are_capped() {
+        createShell(settings());
+        const framework = part("framework");
+        const list = [];
+        for (let i = 0; i < 40; ++i)
+            list.push(entry("app" + i, {
+                        "inMenu": false
+                    }));
+        send("applications", list);
+        compare(shell.maxApplications, 32);
+        compare(viewNames("appsInFrontMenu"), list.slice(0, 32).map(app => app.name));
+        compare(framework.applications.length, 32);
+        compare(shellLines(renderTag), ["E - Dropped 8 applications after the first 32"]);
     }
 
     function test_operated_cab_data() {
