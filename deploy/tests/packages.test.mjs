@@ -112,9 +112,10 @@ test('vexo-kiosk: the kiosk, the three commands, its unit, user and settings; no
         assert.ok(control('vexo-kiosk', script).includes(rmConffile), script);
 });
 
+let extracted;
+
 // The packages' files in a root of their own, with the host's units and the host tools
 // that the units call (and nothing of ours that the host may hold).
-let extracted;
 function packageRoot() {
     if (extracted)
         return extracted;

@@ -12,7 +12,7 @@
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync, spawn, spawnSync } from 'node:child_process';
-import { copyFileSync, cpSync, mkdirSync, mkdtempSync, readdirSync, rmSync } from 'node:fs';
+import { copyFileSync, cpSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
@@ -67,9 +67,18 @@ async function waitFor(condition, timeoutMs, what) {
 
 // A shell command as root in the booted container: { status, stdout, stderr }.
 function inside(command, encoding = 'utf8') {
-    return spawnSync('nsenter', ['--target', String(leader), '--all', '/usr/bin/env', '-i', `PATH=${PATH}`,
-        'LANG=C.UTF-8', 'DEBIAN_FRONTEND=noninteractive', 'DISPLAY=:99', '/bin/sh', '-c', command],
-    { encoding, maxBuffer: 64 * 1024 * 1024 });
+    const environment = [`PATH=${PATH}`, 'LANG=C.UTF-8', 'DEBIAN_FRONTEND=noninteractive', 'DISPLAY=:99'];
+    const argv = ['--target', String(leader), '--all', '/usr/bin/env', '-i', ...environment, '/bin/sh', '-c', command];
+    return spawnSync('nsenter', argv, { encoding, maxBuffer: 64 * 1024 * 1024 });
+}
+
+// A file's text, or '' when it cannot be read (a process that has gone).
+function readText(path) {
+    try {
+        return readFileSync(path, 'utf8');
+    } catch {
+        return '';
+    }
 }
 
 function sh(command) {
@@ -110,8 +119,8 @@ before(async () => {
     bare = copyOfBareDebian();
     const root = bare.root;
     const packages = readdirSync(dir).filter((file) => file.endsWith('.deb')).map((file) => `/debs/${file}`);
-    const install = runInRoot(root, `apt-get -q -y -o Dpkg::Use-Pty=0 install --no-install-recommends ${packages.join(' ')} ${TEST_PACKAGES.join(' ')}`,
-        { '/debs': dir });
+    const everything = [...packages, ...TEST_PACKAGES].join(' ');
+    const install = runInRoot(root, `apt-get -q -y -o Dpkg::Use-Pty=0 install --no-install-recommends ${everything}`, { '/debs': dir });
     assert.equal(install.status, 0, install.stdout + install.stderr);
 
     cpSync(join(HERE, 'units'), join(root, 'etc/systemd/system'), { recursive: true });
@@ -126,11 +135,8 @@ before(async () => {
         '--private-network'], { stdio: ['ignore', 'ignore', 'inherit'] });
     // The container's init: the child of systemd-nspawn that runs systemd (before it, nspawn's
     // own helper child comes and goes).
-    leader = await waitFor(() => {
-        const children = spawnSync('cat', [`/proc/${container.pid}/task/${container.pid}/children`], { encoding: 'utf8' });
-        return children.stdout.trim().split(' ').find((pid) => pid !== '' && spawnSync('cat', [`/proc/${pid}/comm`],
-            { encoding: 'utf8' }).stdout.trim() === 'systemd');
-    }, 30000, 'the container\'s init');
+    leader = await waitFor(() => readText(`/proc/${container.pid}/task/${container.pid}/children`).trim().split(' ')
+        .find((pid) => pid !== '' && readText(`/proc/${pid}/comm`) === 'systemd\n'), 30000, 'the container\'s init');
     await waitFor(() => ['running', 'degraded'].includes(inside('systemctl is-system-running').stdout.trim()),
         120000, 'the end of the boot');
 });
