@@ -3,7 +3,7 @@ BUILD_DIR ?= build
 CMAKE_FLAGS ?= -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 CTEST_FLAGS ?= --output-on-failure -j $(shell nproc)
 
-.PHONY: deps configure build test bench demo format clean
+.PHONY: deps configure build test bench system-test demo format clean
 
 deps:
 	@scripts/install-deps
@@ -15,10 +15,15 @@ build: configure
 	@cmake --build $(BUILD_DIR)
 
 test: build
-	@cd $(BUILD_DIR) && ctest $(CTEST_FLAGS) -LE bench
+	@cd $(BUILD_DIR) && ctest $(CTEST_FLAGS) -LE 'bench|system'
 
 bench: build
 	@cd $(BUILD_DIR) && ctest --output-on-failure -L bench --verbose
+
+# The packages on a booted bare Debian 12 in a container (deploy/tests/system): as root, with
+# the package registries for the bare chroot.
+system-test: build
+	@cd $(BUILD_DIR) && ctest --output-on-failure -L system --verbose
 
 # The whole cab display on this machine (demo/run); Ctrl-C stops it.
 demo: build

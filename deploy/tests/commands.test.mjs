@@ -1,10 +1,21 @@
 // The reference commands, run as shipped: arguments, exit statuses, output, and the
-// atomic replace of the state file with its mode and owner.
+// atomic replace of the state file with its mode and group, and its clean-up on signals.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { spawnSync } from 'node:child_process';
-import { chmodSync, mkdtempSync, readFileSync, readdirSync, rmSync, statSync, writeFileSync } from 'node:fs';
-import { tmpdir, userInfo } from 'node:os';
+import { spawn, spawnSync } from 'node:child_process';
+import {
+    chmodSync,
+    chownSync,
+    existsSync,
+    mkdirSync,
+    mkdtempSync,
+    readFileSync,
+    readdirSync,
+    rmSync,
+    statSync,
+    writeFileSync,
+} from 'node:fs';
+import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
@@ -32,12 +43,8 @@ function run(command, args, env = {}, options = {}) {
     return spawnSync(command, args, { env: { ...process.env, ...env }, encoding: 'utf8', ...options });
 }
 
-function setState(state, args, env = {}) {
-    return run(SET_STATE, args, {
-        BRIGHTNESS_CONTROL_STATE: state,
-        BRIGHTNESS_CONTROL_OWNER: userInfo().username,
-        ...env,
-    });
+function setState(state, args) {
+    return run(SET_STATE, args, { BRIGHTNESS_CONTROL_STATE: state });
 }
 
 test('brightness-control-set-state refuses anything but three 32-bit integers, file untouched', (t) => {
@@ -86,8 +93,13 @@ test('brightness-control-set-state refuses anything but three 32-bit integers, f
     }
 });
 
-test('brightness-control-set-state replaces the file by a rename, mode 0600, owned by the daemon', (t) => {
+test('brightness-control-set-state replaces the file by a rename, mode 0660, in the folder\'s group', (t) => {
     const dir = tempDir(t);
+    // The state file's folder as the panel has it: set-group-ID, so new files take its group.
+    const group = Number(run('id', ['-g', 'nobody']).stdout);
+    if (process.getuid() === 0)
+        chownSync(dir, 0, group);
+    chmodSync(dir, 0o2770);
     const state = join(dir, 'state');
     writeFileSync(state, '10 0 1\n', { mode: 0o644 });
     const before = statSync(state);
@@ -95,8 +107,8 @@ test('brightness-control-set-state replaces the file by a rename, mode 0600, own
     assert.equal(setState(state, ['55', '0', '1']).status, 0);
     const after = statSync(state);
     assert.notEqual(after.ino, before.ino, 'a new file took the old one\'s place');
-    assert.equal(after.mode & 0o777, 0o600);
-    assert.equal(after.uid, process.getuid());
+    assert.equal(after.mode & 0o777, 0o660);
+    assert.equal(after.gid, statSync(dir).gid);
     assert.equal(readFileSync(state, 'utf8'), '55 0 1\n');
     assert.deepEqual(readdirSync(dir), ['state'], 'no temporary file left');
 
@@ -107,34 +119,73 @@ test('brightness-control-set-state replaces the file by a rename, mode 0600, own
     assert.deepEqual(readdirSync(dir), ['state']);
 });
 
-test('brightness-control-set-state run by root hands the file to the daemon\'s user', { skip: process.getuid() !== 0 && 'needs root' }, (t) => {
-    const state = join(tempDir(t), 'state');
-    const result = setState(state, ['70', '1', '1'], { BRIGHTNESS_CONTROL_OWNER: 'nobody' });
-    assert.equal(result.status, 0, result.stderr);
+test('brightness-control-set-state needs only the folder\'s group, no privilege', { skip: process.getuid() !== 0 && 'needs root to become another user' }, (t) => {
+    // The folder and the boot-time file as systemd-tmpfiles makes them, for the group of the
+    // user daemon; the writer runs as nobody, once with that group and once without it.
+    const dir = tempDir(t);
+    const group = Number(run('id', ['-g', 'daemon']).stdout);
+    chownSync(dir, 0, group);
+    chmodSync(dir, 0o2770);
+    const state = join(dir, 'state');
+    writeFileSync(state, '100 1 1');
+    chownSync(state, 0, group);
+    chmodSync(state, 0o660);
+    const asNobody = (groups) => run('setpriv', ['--reuid=nobody', '--regid=nogroup', `--groups=${groups}`,
+        SET_STATE, '30', '0', '1'], { BRIGHTNESS_CONTROL_STATE: state });
+
+    const outsider = asNobody(String(Number(run('id', ['-g', 'nogroup']).stdout)));
+    assert.equal(outsider.status, 1, 'a user outside the group cannot write');
+    assert.equal(readFileSync(state, 'utf8'), '100 1 1');
+
+    const member = asNobody(String(group));
+    assert.equal(member.status, 0, member.stderr);
     const stat = statSync(state);
     assert.equal(stat.uid, Number(run('id', ['-u', 'nobody']).stdout));
-    assert.equal(stat.mode & 0o777, 0o600);
-
-    const unknown = setState(state, ['70', '1', '1'], { BRIGHTNESS_CONTROL_OWNER: 'no-such-user-here' });
-    assert.equal(unknown.status, 1);
-    assert.match(unknown.stderr, /no user 'no-such-user-here'/);
+    assert.equal(stat.gid, group);
+    assert.equal(stat.mode & 0o777, 0o660);
+    assert.equal(readFileSync(state, 'utf8'), '30 0 1\n');
+    assert.deepEqual(readdirSync(dir), ['state']);
 });
 
-test('brightness-control-set-state run by another user goes through sudo as the daemon\'s user', { skip: process.getuid() !== 0 && 'needs root to become another user' }, (t) => {
+// A signal that reaches the command while the temporary file exists: the command removes it,
+// leaves the state file as it was and ends by that signal, as its caller sees it. The rename
+// is held up by a stand-in `mv` that sleeps; the signal goes to the whole process group, as a
+// terminal or systemd sends it.
+test('brightness-control-set-state removes its temporary file on every signal it catches', async (t) => {
     const dir = tempDir(t);
-    chmodSync(dir, 0o755);
-    const calls = join(dir, 'calls');
-    writeFileSync(calls, '');
-    chmodSync(calls, 0o666);
-    const path = fakes(dir, { sudo: `printf '%s\\n' "$*" >>${calls}` });
-    const result = run('setpriv', ['--reuid=nobody', '--regid=nogroup', '--clear-groups',
-        SET_STATE, '80', '1', '0'], { PATH: path, BRIGHTNESS_CONTROL_OWNER: 'daemon' });
-    assert.equal(result.status, 0, result.stderr);
-    assert.equal(readFileSync(calls, 'utf8'), `-n -u daemon -- ${SET_STATE} 80 1 0\n`);
+    const stateDir = join(dir, 'state-dir');
+    mkdirSync(stateDir);
+    const state = join(stateDir, 'state');
+    writeFileSync(state, 'before');
+    const renaming = join(dir, 'renaming');
+    const path = fakes(dir, { mv: `: >${renaming}\nexec sleep 30` });
 
-    // Refused arguments never reach sudo.
-    run('setpriv', ['--reuid=nobody', '--regid=nogroup', '--clear-groups', SET_STATE, 'x', '1', '0'], { PATH: path, BRIGHTNESS_CONTROL_OWNER: 'daemon' });
-    assert.equal(readFileSync(calls, 'utf8'), `-n -u daemon -- ${SET_STATE} 80 1 0\n`);
+    for (const signal of ['SIGHUP', 'SIGINT', 'SIGQUIT', 'SIGPIPE', 'SIGALRM', 'SIGTERM', 'SIGUSR1', 'SIGUSR2', 'SIGXFSZ']) {
+        rmSync(renaming, { force: true });
+        const child = spawn(SET_STATE, ['80', '1', '1'], {
+            env: { ...process.env, PATH: path, BRIGHTNESS_CONTROL_STATE: state },
+            stdio: 'ignore',
+            detached: true,
+        });
+        const exited = new Promise((resolve) => child.on('exit', (status, signal) => resolve({ status, signal })));
+        while (!existsSync(renaming))
+            await new Promise((resolve) => setTimeout(resolve, 10));
+        assert.equal(readdirSync(stateDir).length, 2, `${signal}: the temporary file is there`);
+        process.kill(-child.pid, signal);
+        assert.deepEqual(await exited, { status: null, signal }, signal);
+        assert.deepEqual(readdirSync(stateDir), ['state'], `${signal}: no temporary file left`);
+        assert.equal(readFileSync(state, 'utf8'), 'before', signal);
+    }
+});
+
+test('brightness-control-set-state under a file-size limit leaves no temporary file', (t) => {
+    const dir = tempDir(t);
+    const state = join(dir, 'state');
+    writeFileSync(state, 'before');
+    const result = run('sh', ['-c', 'ulimit -f 0; exec "$0" 80 1 1', SET_STATE], { BRIGHTNESS_CONTROL_STATE: state });
+    assert.notEqual(result.status, 0);
+    assert.deepEqual(readdirSync(dir), ['state']);
+    assert.equal(readFileSync(state, 'utf8'), 'before');
 });
 
 test('get-ip-address prints the primary IPv4 address without a line end', (t) => {

@@ -1,12 +1,15 @@
 // The Debian packages, built by cpack from this build into a temporary folder: their file
 // lists, modes, dependency fields and maintainer scripts; the units they install pass
-// systemd-analyze verify and the sudoers rule passes visudo.
+// systemd-analyze verify and stay within their confinement targets; on a bare Debian 12 they
+// install, reinstall, remove and purge cleanly with apt.
 import { before, after, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync, spawnSync } from 'node:child_process';
-import { copyFileSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, statSync } from 'node:fs';
+import { copyFileSync, existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, statSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
+import { copyOfBareDebian, runInRoot } from './bare-debian.mjs';
+import { packageLifecycle } from './package-lifecycle.mjs';
 
 const { CPACK, CPACK_CONFIG } = process.env;
 if (!CPACK || !CPACK_CONFIG)
@@ -53,7 +56,7 @@ test('two packages: luxreg and vexo-kiosk', () => {
     assert.equal(field('vexo-kiosk', 'Package'), 'vexo-kiosk');
 });
 
-test('luxreg: the daemon, its unit, user, state file entry and module; libc only', () => {
+test('luxreg: the daemon, its unit, user, state file entry and module', () => {
     assert.deepEqual(files('luxreg'), {
         '/usr/sbin/luxreg': '-rwxr-xr-x',
         [`${UNITS}/luxreg.service`]: '-rw-r--r--',
@@ -62,13 +65,15 @@ test('luxreg: the daemon, its unit, user, state file entry and module; libc only
         '/usr/lib/modules-load.d/luxreg.conf': '-rw-r--r--',
         '/usr/share/doc/luxreg/README.md': '-rw-r--r--',
     });
-    assert.match(field('luxreg', 'Depends'), /^libc6 \(>= [\d.]+\)$/);
+    // Linked against the C library alone; its scripts call systemd-sysusers, systemd-tmpfiles
+    // and modprobe.
+    assert.match(field('luxreg', 'Depends'), /^systemd, kmod, libc6 \(>= [\d.]+\)$/);
     assert.match(control('luxreg', 'postinst'), /systemd-sysusers luxreg\.conf[^]*systemd-tmpfiles --create luxreg\.conf/);
     assert.match(control('luxreg', 'prerm'), /deb-systemd-invoke stop luxreg\.service/);
-    assert.match(control('luxreg', 'postrm'), /deb-systemd-helper purge luxreg\.service/);
+    assert.match(control('luxreg', 'postrm'), /deb-systemd-helper purge luxreg\.service[^]*rm -rf \/run\/brightness-control\n/);
 });
 
-test('vexo-kiosk: the kiosk, the three commands, its unit, user, settings and sudo rule', () => {
+test('vexo-kiosk: the kiosk, the three commands, its unit, user and settings; no sudo', () => {
     assert.deepEqual(files('vexo-kiosk'), {
         '/usr/bin/VexoKiosk': '-rwxr-xr-x',
         '/usr/bin/brightness-control-set-state': '-rwxr-xr-x',
@@ -76,7 +81,6 @@ test('vexo-kiosk: the kiosk, the three commands, its unit, user, settings and su
         '/usr/bin/satisfy-watchdog': '-rwxr-xr-x',
         [`${UNITS}/vexo-kiosk.service`]: '-rw-r--r--',
         '/usr/lib/sysusers.d/vexo-kiosk.conf': '-rw-r--r--',
-        '/etc/sudoers.d/vexo-kiosk': '-r--r-----',
         '/etc/vexo-kiosk/settings.json': '-rw-r--r--',
         '/usr/share/doc/vexo-kiosk/README.md': '-rw-r--r--',
         '/usr/share/doc/vexo-kiosk/FontAwesome-LICENSE.txt': '-rw-r--r--',
@@ -92,20 +96,29 @@ test('vexo-kiosk: the kiosk, the three commands, its unit, user, settings and su
         'qml6-module-qtquick-templates', 'qml6-module-qtqml-workerscript', 'qml6-module-qtwebengine',
         'qml6-module-qtwebchannel', 'qml6-module-qtwebsockets', 'qml6-module-qt5compat-graphicaleffects',
         'libqt6opengl6', 'libqt6webenginecore6-bin',
-        // the commands
-        'iproute2', 'sudo', 'systemd',
+        // the commands (ip, awk, systemd-notify) and the package's scripts (systemd-sysusers)
+        'iproute2', 'mawk | awk', 'systemd',
     ])
         assert.ok(depends.includes(needed), `Depends has ${needed}: ${depends.join(', ')}`);
     assert.ok(!depends.includes('luxreg'), 'the kiosk runs without the daemon');
     assert.equal(field('vexo-kiosk', 'Recommends'), 'luxreg');
-    assert.deepEqual(control('vexo-kiosk', 'conffiles').trim().split('\n').sort(),
-        ['/etc/sudoers.d/vexo-kiosk', '/etc/vexo-kiosk/settings.json']);
+    assert.ok(!depends.includes('sudo'), 'nothing runs through sudo');
+    assert.deepEqual(control('vexo-kiosk', 'conffiles').trim().split('\n'), ['/etc/vexo-kiosk/settings.json']);
     assert.match(control('vexo-kiosk', 'postinst'), /chmod 0640 \/etc\/vexo-kiosk\/settings\.json/);
+    assert.match(control('vexo-kiosk', 'postrm'), /rm -rf \/var\/lib\/vexo-kiosk \/var\/cache\/vexo-kiosk\n/);
+    // The sudoers rule of 1.0 goes on upgrade: the same call in all three scripts.
+    const rmConffile = 'dpkg-maintscript-helper rm_conffile /etc/sudoers.d/vexo-kiosk 1.1.0~ -- "$@"\n';
+    for (const script of ['preinst', 'postinst', 'postrm'])
+        assert.ok(control('vexo-kiosk', script).includes(rmConffile), script);
 });
+
+let extracted;
 
 // The packages' files in a root of their own, with the host's units and the host tools
 // that the units call (and nothing of ours that the host may hold).
 function packageRoot() {
+    if (extracted)
+        return extracted;
     const root = join(dir, 'root');
     for (const file of debs)
         execFileSync('dpkg-deb', ['-x', join(dir, file), root]);
@@ -114,6 +127,7 @@ function packageRoot() {
             spawnSync('cp', ['-Pn', join(UNITS, unit), join(root, UNITS)]);
     for (const tool of ['/usr/bin/chgrp', '/usr/bin/chmod'])
         copyFileSync(tool, join(root, tool));
+    extracted = root;
     return root;
 }
 
@@ -126,7 +140,7 @@ test('the units pass systemd-analyze verify', { skip: !which('systemd-analyze') 
     }
 });
 
-test('at boot, in the packages\' root: the two users, and the state file for luxreg alone', { skip: !(which('systemd-sysusers') && which('systemd-tmpfiles')) && 'no systemd-sysusers or systemd-tmpfiles' }, () => {
+test('at boot, in the packages\' root: the users and groups, and the state file in its folder', { skip: !(which('systemd-sysusers') && which('systemd-tmpfiles')) && 'no systemd-sysusers or systemd-tmpfiles' }, () => {
     const root = join(dir, 'boot');
     mkdirSync(join(root, 'etc'), { recursive: true });
     for (const file of debs)
@@ -137,19 +151,49 @@ test('at boot, in the packages\' root: the two users, and the state file for lux
     assert.deepEqual(Object.keys(users).sort(), ['luxreg', 'vexo-kiosk']);
     assert.equal(users['vexo-kiosk'].home, '/var/lib/vexo-kiosk');
     assert.equal(users.luxreg.shell, '/usr/sbin/nologin');
+    // Every group that the units name beside video (which base-passwd makes), without udev.
+    const groups = Object.fromEntries(readFileSync(join(root, 'etc/group'), 'utf8').trim().split('\n')
+        .map((line) => line.split(':')).map(([name, , gid]) => [name, Number(gid)]));
+    for (const unit of ['luxreg.service', 'vexo-kiosk.service']) {
+        const named = /^SupplementaryGroups=(.*)$/m.exec(readFileSync(join(root, UNITS, unit), 'utf8'))[1].split(' ');
+        assert.deepEqual(named.filter((group) => group !== 'video' && !(group in groups)), [], unit);
+    }
 
     execFileSync('systemd-tmpfiles', [`--root=${root}`, '--create', 'luxreg.conf']);
-    const state = join(root, 'tmp/brightness-control-state');
+    const folder = statSync(join(root, 'run/brightness-control'));
+    assert.deepEqual([folder.uid, folder.gid, folder.mode & 0o7777], [0, groups['brightness-control'], 0o2770],
+        'only root and the group brightness-control make files in the folder');
+    const state = join(root, 'run/brightness-control/brightness-control-state');
     const stat = statSync(state);
-    assert.equal(stat.uid, users.luxreg.uid);
-    assert.equal(stat.mode & 0o777, 0o600);
+    assert.deepEqual([stat.uid, stat.gid, stat.mode & 0o777], [0, groups['brightness-control'], 0o660]);
     assert.equal(readFileSync(state, 'utf8'), '100 1 1', 'the kiosk\'s state at start');
 });
 
-test('the sudoers rule passes visudo', { skip: !which('visudo') && 'no visudo' }, () => {
-    const root = join(dir, 'sudoers');
-    mkdirSync(root);
-    execFileSync('dpkg-deb', ['-x', join(dir, deb('vexo-kiosk')), root]);
-    const result = spawnSync('visudo', ['-c', '-f', join(root, 'etc/sudoers.d/vexo-kiosk')], { encoding: 'utf8' });
-    assert.equal(result.status, 0, result.stdout + result.stderr);
+// systemd-analyze security rates the installed units from 0 (confined) to 10 (exposed); its
+// --threshold takes the limit in tenths.
+test('the units stay within their exposure targets', { skip: !which('systemd-analyze') && 'no systemd-analyze' }, () => {
+    const root = packageRoot();
+    for (const [unit, target] of [['luxreg.service', 2.0], ['vexo-kiosk.service', 5.0]]) {
+        const result = spawnSync('systemd-analyze', ['security', '--offline=true', `--root=${root}`,
+            `--threshold=${target * 10}`, unit], { encoding: 'utf8' });
+        const exposure = /Overall exposure level for \S+: ([\d.]+)/.exec(result.stdout)?.[1];
+        assert.ok(exposure, `${unit}: ${result.stdout}${result.stderr}`);
+        assert.equal(result.status, 0, `${unit}: exposure ${exposure} above ${target}`);
+    }
+});
+
+// systemd-nspawn needs root and the control group file system, which a chroot may lack.
+function nspawnSkip() {
+    if (process.getuid() !== 0)
+        return 'needs root for debootstrap and systemd-nspawn';
+    if (!existsSync('/sys/fs/cgroup') || readdirSync('/sys/fs/cgroup').length === 0)
+        return 'no control group file system for systemd-nspawn';
+    return false;
+}
+
+test('on a bare Debian 12, apt installs, reinstalls, removes and purges the packages cleanly', { skip: nspawnSkip() }, async (t) => {
+    const bare = copyOfBareDebian();
+    t.after(bare.remove);
+    const run = (command) => runInRoot(bare.root, command, { '/debs': dir });
+    await packageLifecycle(t, run, debs.map((file) => `/debs/${file}`));
 });

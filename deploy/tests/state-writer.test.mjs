@@ -4,7 +4,6 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
-import { userInfo } from 'node:os';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { ARGS, startLuxreg } from '../../regulator/tests/luxreg-run.mjs';
@@ -27,7 +26,6 @@ test('luxreg never reads a torn state file while the command rewrites it', async
             ...process.env,
             SET_STATE,
             BRIGHTNESS_CONTROL_STATE: run.paths.state,
-            BRIGHTNESS_CONTROL_OWNER: userInfo().username,
         },
         stdio: ['ignore', 'inherit', 'inherit'],
         detached: true, // its own process group, stopped as a whole
