@@ -20,7 +20,9 @@ import { fileURLToPath } from 'node:url';
 import { PATH, copyOfBareDebian, nspawnOptions, runInRoot } from '../bare-debian.mjs';
 import { packageLifecycle } from '../package-lifecycle.mjs';
 
-const { readXwd } = createRequire(import.meta.url)('../../../tests/support/xwd.js');
+const require = createRequire(import.meta.url);
+const { readXwd } = require('../../../tests/support/xwd.js');
+const { waitFor } = require('../../../tests/support/kiosk-process.js');
 
 const HERE = dirname(fileURLToPath(import.meta.url));
 const REPO = join(HERE, '..', '..', '..');
@@ -48,22 +50,6 @@ let container;
 let leader;
 let bootedAt;
 const figures = {};
-
-function sleep(ms) {
-    return new Promise((resolve) => setTimeout(resolve, ms));
-}
-
-async function waitFor(condition, timeoutMs, what) {
-    const deadline = performance.now() + timeoutMs;
-    for (;;) {
-        const result = await condition();
-        if (result)
-            return result;
-        if (performance.now() > deadline)
-            throw new Error(`timed out after ${timeoutMs} ms waiting for ${what}`);
-        await sleep(100);
-    }
-}
 
 // A shell command as root in the booted container: { status, stdout, stderr }.
 function inside(command, encoding = 'utf8') {
