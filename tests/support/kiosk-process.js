@@ -1,7 +1,8 @@
 'use strict';
 // Starts the real VexoKiosk (KIOSK_BINARY) on the X display in DISPLAY, in a temporary
 // directory with its own settings.json, with the deployment commands replaced by the recording
-// fakes (FAKE_COMMANDS: their folder). Screen dumps come from xwd.
+// fakes (FAKE_COMMANDS: their folder), and `environment` added to its environment. Screen dumps
+// come from xwd.
 
 const fs = require('fs');
 const os = require('os');
@@ -16,7 +17,7 @@ function requiredEnv(name) {
     return value;
 }
 
-function startKiosk(settings) {
+function startKiosk(settings, environment = {}) {
     const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'kiosk-startup-'));
     const settingsPath = path.join(dir, 'settings.json');
     const callLogPath = path.join(dir, 'calls.log');
@@ -27,6 +28,7 @@ function startKiosk(settings) {
         cwd: dir,
         env: {
             ...process.env,
+            ...environment,
             PATH: `${requiredEnv('FAKE_COMMANDS')}:${process.env.PATH}`,
             FAKE_COMMAND_LOG: callLogPath,
             QTWEBENGINE_DISABLE_SANDBOX: '1',
