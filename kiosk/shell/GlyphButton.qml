@@ -1,5 +1,4 @@
 import QtQuick
-import Qt5Compat.GraphicalEffects
 
 Item {
     id: glyphButton
@@ -19,13 +18,10 @@ Item {
         smooth: true
     }
 
-    Glow {
+    GlyphGlow {
         anchors.fill: glyph
         source: glyph
-        radius: 15
-        samples: 100
         color: root.back
-        spread: 0.4
     }
 
     MouseArea {
