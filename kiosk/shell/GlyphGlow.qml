@@ -6,6 +6,8 @@ import QtQuick
 // is the Glow of Qt's graphical-effects compatibility module with radius 15, 100 samples and
 // spread 0.4; only the blur's shader is its own (glyphglow.frag), one that the GL driver compiles
 // in a fraction of the time.
+// It is drawn from the second frame on: the first frame then waits for none of its layers, which
+// on a cold start cost the GL driver a quarter of a second to set up.
 Item {
     id: glyphGlow
 
@@ -18,6 +20,19 @@ Item {
     readonly property real spread: 0.4
     readonly property int paddedWidth: width + 2 * radius
     readonly property int paddedHeight: height + 2 * radius
+
+    visible: false
+
+    Connections {
+        id: firstFrame
+
+        function onFrameSwapped() {
+            glyphGlow.visible = true;
+            firstFrame.enabled = false;
+        }
+
+        target: glyphGlow.Window.window
+    }
 
     // The glyph with a transparent border of the radius left and right.
     ShaderEffectSource {
