@@ -66,9 +66,10 @@ const median = (values) => values.slice().sort((a, b) => a - b)[Math.floor(value
 const mib = (kib) => (kib / 1024).toFixed(0);
 const spread = (values) => `${median(values).toFixed(0)} (${Math.min(...values).toFixed(0)}–${Math.max(...values).toFixed(0)})`;
 
-// Memory and idle CPU of a browser while it stays loaded: the median PSS and private memory of
-// PSS_SAMPLES samples a second apart, how many other processes map its engine meanwhile, then
-// the CPU time over IDLE_MS; the same figures for its compositor (Cog's Weston) as `compositor`.
+// Memory and idle CPU of a browser while it stays loaded: the median PSS, private and anonymous
+// memory of PSS_SAMPLES samples a second apart, how many other processes map its engine
+// meanwhile, then the CPU time over IDLE_MS; the same figures for its compositor (Cog's Weston) as
+// `compositor`.
 async function measureLoaded(browser) {
     const roots = browser.compositorPid ? [browser.roots(), browser.compositorPid] : [browser.roots()];
     const samples = roots.map(() => []);
@@ -86,6 +87,7 @@ async function measureLoaded(browser) {
     const [figures, compositor] = roots.map((root, i) => ({
         pssKib: median(samples[i].map((sample) => sample.kib)),
         privateKib: median(samples[i].map((sample) => sample.privateKib)),
+        anonymousKib: median(samples[i].map((sample) => sample.anonymousKib)),
         processes: samples[i][PSS_SAMPLES - 1].processes,
         cpuTicks: after[i].ticks - before[i].ticks,
         cpuPercent: (100 * (after[i].seconds - before[i].seconds)) / idleSeconds,
@@ -258,13 +260,15 @@ function report(names, loadMs, breakdowns, loaded, loadAverageAtStart) {
     for (const stage of byTime)
         console.log(`| ${stage} | ${MODES.map((mode) => (timesOf(mode, stage).length ? spread(timesOf(mode, stage)) : '-')).join(' | ')} |`);
 
-    console.log(`\nMemory and idle CPU once loaded (PSS and private memory: medians of ${PSS_SAMPLES} samples ` +
+    console.log(`\nMemory and idle CPU once loaded (PSS, private memory and the PSS of anonymous memory: medians of ${PSS_SAMPLES} samples ` +
         `1 s apart after ${SETTLE_MS / 1000} s; idle CPU: utime+stime of the tree over the next ` +
         `${IDLE_MS / 1000} s, % of one core, clock ticks)`);
-    console.log('| | caches | pages | processes | PSS MiB | private MiB | idle CPU % | ticks | other processes mapping its engine |');
-    console.log('|---|---|---:|---:|---:|---:|---:|---:|---:|');
+    console.log('| | caches | pages | processes | PSS MiB | private MiB | anonymous MiB | idle CPU % | ticks | ' +
+        'other processes mapping its engine |');
+    console.log('|---|---|---:|---:|---:|---:|---:|---:|---:|---:|');
     const row = (name, mode, figures, pages = '', sharing = '') => console.log(`| ${name} | ${mode} | ${pages} | ` +
-        `${figures.processes} | ${mib(figures.pssKib)} | ${mib(figures.privateKib)} | ${figures.cpuPercent.toFixed(2)} | ` +
+        `${figures.processes} | ${mib(figures.pssKib)} | ${mib(figures.privateKib)} | ${mib(figures.anonymousKib)} | ` +
+        `${figures.cpuPercent.toFixed(2)} | ` +
         `${figures.cpuTicks} | ${sharing} |`);
     for (const name of names) {
         for (const mode of MODES) {
@@ -276,13 +280,14 @@ function report(names, loadMs, breakdowns, loaded, loadAverageAtStart) {
     }
     if (MODES.some((mode) => names.some((name) => loaded[mode][name].sharingEngine > 0)))
         console.log('Other programs\' processes mapped a web engine measured here: they share its pages, ' +
-            'which lowers its PSS; the private memory does not depend on them.');
+            'which lowers its PSS and its private memory; the anonymous memory does not depend on them.');
 
     // [what, caches, kiosk, reference, the largest kiosk / reference that meets the target]
     const targets = MODES.flatMap((mode) => [
         ['start to load', mode, median(loadMs[mode].kiosk), median(loadMs[mode].chromium), 0.8],
         ['first frame (ms)', mode, median(timesOf(mode, 'first frame')), FIRST_FRAME_TARGET_MS, 1.0],
         ['PSS with three applications', mode, loaded[mode].kiosk.pssKib, loaded[mode].chromium.pssKib, 0.7],
+        ['its anonymous part', mode, loaded[mode].kiosk.anonymousKib, loaded[mode].chromium.anonymousKib, 0.7],
         ['idle CPU', mode, loaded[mode].kiosk.cpuTicks, loaded[mode].chromium.cpuTicks, 1.0],
     ]);
     console.log('\nKiosk against Chromium, and its first frame against the target\n' +
