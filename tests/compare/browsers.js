@@ -7,7 +7,8 @@
 // leave its tree), `startedAt` is the performance.now() of its start, `engineFile` a part of the
 // path of the web engine's binary or library (which other programs' processes may share); stop()
 // ends every process of those trees (and the compositor Cog needs).
-//   kiosk     VexoKiosk (KIOSK_BINARY), which asks the test director for its applications
+//   kiosk     VexoKiosk (KIOSK_BINARY, or another build), which asks the test director for its
+//             applications
 //   chromium  Debian's chromium in kiosk mode, one tab per page
 //   cog       Debian's Cog on its Wayland platform, inside a Weston of its own on the X display
 
@@ -97,11 +98,11 @@ function detachedProcesses(mark) {
 // the kiosk connects. Its cache directory (the profile) is an absolute path, as the deployment
 // gives it: with a relative one, the web engine's browser and renderer processes keep exchanging
 // messages and use most of a core between them while nothing happens.
-function startVexoKiosk(director, applications, directories, logLevel = 'error') {
+function startVexoKiosk(director, applications, directories, logLevel = 'error', binary = undefined) {
     const sendApplications = () => director.send('applications', applications);
     director.on('connection', sendApplications);
     const kiosk = startKiosk({ vexoDirectorEdgeEndpoint: director.url, cachePath: directories.profile, logLevel },
-        directories.environment);
+        directories.environment, binary);
     return {
         name: 'kiosk',
         roots: () => [kiosk.pid],

@@ -18,6 +18,8 @@
 // CPU at most Chromium's.
 // Needs KIOSK_BINARY and FAKE_COMMANDS (as the kiosk's start-up tests), an X display and
 // XDG_RUNTIME_DIR (tests/support/with-xvfb gives both). Without cog or weston, Cog is left out.
+// With KIOSK_REFERENCE_BINARY naming another build of the kiosk (an earlier one, say), that build
+// runs as "reference kiosk" in every measurement too, so that a change is measured side by side.
 
 const { execFileSync } = require('child_process');
 const os = require('os');
@@ -131,6 +133,11 @@ async function main() {
         kiosk: (apps, directories) => startVexoKiosk(director, applications(apps), directories),
         chromium: (apps, directories) => startChromium(apps.map(pages.url), directories),
     };
+    const reference = process.env.KIOSK_REFERENCE_BINARY;
+    if (reference)
+        launchers['reference kiosk'] = (apps, directories) => startVexoKiosk(director, applications(apps), directories, 'error', reference);
+    const kiosks = Object.keys(launchers).filter((name) => name.endsWith('kiosk'));
+    const binaries = { kiosk: undefined, 'reference kiosk': reference };
     const missing = ['cog', 'weston'].filter((program) => !available(program));
     if (missing.length === 0)
         launchers.cog = (apps, directories) => startCog(pages.url(apps[0]), directories);
@@ -163,15 +170,15 @@ async function main() {
         return { browser, loadMs: loads()[0].at - browser.startedAt, stop };
     }
 
-    // The kiosk at log level debug: its log stages, its first frame and the page's load.
-    async function breakdownRun(mode) {
+    // A kiosk at log level debug: its log stages, its first frame and the page's load.
+    async function breakdownRun(mode, name) {
         let firstFrame;
         const start = (apps, directories) => {
-            const kiosk = startVexoKiosk(director, applications(apps), directories, 'debug');
+            const kiosk = startVexoKiosk(director, applications(apps), directories, 'debug', binaries[name]);
             firstFrame = firstWaitScreenFrame(kiosk);
             return kiosk;
         };
-        const run = await launch('kiosk', APPS.slice(0, 1), mode, start);
+        const run = await launch(name, APPS.slice(0, 1), mode, start);
         try {
             return { ...logStages(run.browser), 'first frame': (await firstFrame).ms, 'page load': run.loadMs };
         } finally {
@@ -184,7 +191,7 @@ async function main() {
         // warms the file cache and fills the kept folders and is not counted. Cog is left out
         // when it cannot show the page in that round.
         const loadMs = Object.fromEntries(MODES.map((mode) => [mode, Object.fromEntries(names.map((name) => [name, []]))]));
-        const breakdowns = Object.fromEntries(MODES.map((mode) => [mode, []]));
+        const breakdowns = Object.fromEntries(MODES.map((mode) => [mode, Object.fromEntries(kiosks.map((name) => [name, []]))]));
         for (let round = 0; round <= START_RUNS; ++round) {
             for (const mode of MODES) {
                 for (const name of [...names]) {
@@ -202,9 +209,11 @@ async function main() {
                     if (round > 0)
                         loadMs[mode][name].push(run.loadMs);
                 }
-                const breakdown = await breakdownRun(mode);
-                if (round > 0)
-                    breakdowns[mode].push(breakdown);
+                for (const name of kiosks) {
+                    const breakdown = await breakdownRun(mode, name);
+                    if (round > 0)
+                        breakdowns[mode][name].push(breakdown);
+                }
             }
         }
 
@@ -223,7 +232,7 @@ async function main() {
             }
         }
 
-        report(names, loadMs, breakdowns, loaded, loadAverageAtStart);
+        report(names, kiosks, loadMs, breakdowns, loaded, loadAverageAtStart);
     } finally {
         Object.values(kept).forEach(removeUserDirectories);
         await director.stop();
@@ -231,7 +240,7 @@ async function main() {
     }
 }
 
-function report(names, loadMs, breakdowns, loaded, loadAverageAtStart) {
+function report(names, kiosks, loadMs, breakdowns, loaded, loadAverageAtStart) {
     const versions = {
         chromium: execFileSync('chromium', ['--version'], { encoding: 'utf8', stdio: ['ignore', 'pipe', 'ignore'] }).trim(),
         cog: names.includes('cog') ? execFileSync('cog', ['--version'], { encoding: 'utf8' }).trim() : '',
@@ -252,13 +261,16 @@ function report(names, loadMs, breakdowns, loaded, loadAverageAtStart) {
     }
 
     const stages = [...LOG_STAGES.map(([stage]) => stage), 'first frame', 'page load'];
-    const timesOf = (mode, stage) => breakdowns[mode].map((run) => run[stage]).filter((ms) => ms !== undefined);
+    const timesOf = (mode, stage, name = 'kiosk') => breakdowns[mode][name].map((run) => run[stage]).filter((ms) => ms !== undefined);
     console.log(`\nThe kiosk's start-up (log level debug; ${START_RUNS} runs each, ms from the process start: median (range); ` +
         'the log lines\' times have whole milliseconds; first frame: the dump that first showed the wait screen)');
-    console.log('| | cold | warm |\n|---|---:|---:|');
+    const columns = kiosks.flatMap((name) => MODES.map((mode) => [name, mode]));
+    console.log(`| | ${columns.map(([name, mode]) => `${name}, ${mode}`).join(' | ')} |\n|---|${columns.map(() => '---:|').join('')}`);
     const byTime = stages.slice().sort((a, b) => median(timesOf('warm', a)) - median(timesOf('warm', b)));
-    for (const stage of byTime)
-        console.log(`| ${stage} | ${MODES.map((mode) => (timesOf(mode, stage).length ? spread(timesOf(mode, stage)) : '-')).join(' | ')} |`);
+    for (const stage of byTime) {
+        const cells = columns.map(([name, mode]) => (timesOf(mode, stage, name).length ? spread(timesOf(mode, stage, name)) : '-'));
+        console.log(`| ${stage} | ${cells.join(' | ')} |`);
+    }
 
     console.log(`\nMemory and idle CPU once loaded (PSS, private memory and the PSS of anonymous memory: medians of ${PSS_SAMPLES} samples ` +
         `1 s apart after ${SETTLE_MS / 1000} s; idle CPU: utime+stime of the tree over the next ` +

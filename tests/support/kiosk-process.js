@@ -1,8 +1,8 @@
 'use strict';
 // Starts the real VexoKiosk (KIOSK_BINARY) on the X display in DISPLAY, in a temporary
 // directory with its own settings.json, with the deployment commands replaced by the recording
-// fakes (FAKE_COMMANDS: their folder), and `environment` added to its environment. Screen dumps
-// come from xwd.
+// fakes (FAKE_COMMANDS: their folder), and `environment` added to its environment; `binary` may
+// name another build of it. Screen dumps come from xwd.
 
 const fs = require('fs');
 const os = require('os');
@@ -17,12 +17,11 @@ function requiredEnv(name) {
     return value;
 }
 
-function startKiosk(settings, environment = {}) {
+function startKiosk(settings, environment = {}, binary = requiredEnv('KIOSK_BINARY')) {
     const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'kiosk-startup-'));
     const settingsPath = path.join(dir, 'settings.json');
     const callLogPath = path.join(dir, 'calls.log');
     fs.writeFileSync(settingsPath, JSON.stringify(settings));
-    const binary = requiredEnv('KIOSK_BINARY');
     const startedAt = performance.now();
     const child = spawn(binary, [settingsPath], {
         cwd: dir,
