@@ -10,6 +10,7 @@
 #include <QNetworkProxyFactory>
 #include <QProcess>
 #include <QQmlApplicationEngine>
+#include <QQmlComponent>
 #include <QQmlContext>
 #include <QtWebEngineQuick/qtwebenginequickglobal.h>
 
@@ -19,6 +20,7 @@ int main(int argc, char *argv[])
     QtWebEngineQuick::initialize();
     QGuiApplication app(argc, argv);
     holdHostLogLines();
+    auto systemCaCertificates = loadSystemCaCertificates();
 
     const QUrl appPath = applicationDirectoryUrl(QCoreApplication::applicationDirPath());
     JsonFile settingsFile;
@@ -31,18 +33,27 @@ int main(int argc, char *argv[])
     registerAppLaunch();
     registerBoundedWebSocket();
     registerHostedTls();
-    installDefaultTlsConfiguration(hostSettings);
+
+    // While the system's CA certificates are parsed on a thread of their own, the documents
+    // compile on the engine's loader thread and the web engine starts on this one. load() below
+    // then only creates the documents, once the TLS default is in place.
+    QQmlApplicationEngine engine;
+    const QUrl mainDocument(QStringLiteral("qrc:/main"), QUrl::TolerantMode);
+    QQmlComponent compiled(&engine, mainDocument, QQmlComponent::Asynchronous);
+    startWebEngine();
+    waitUntilCompiled(compiled);
+
+    installDefaultTlsConfiguration(hostSettings, std::move(systemCaCertificates));
 
     // Lives until the event loop returns: a get-ip-address that hangs is left running.
     QProcess ipAddressCommand;
     const QString ipAddress = readIpAddress(ipAddressCommand);
 
-    QQmlApplicationEngine engine;
     engine.rootContext()->setContextProperty(QStringLiteral("ipAddress"), ipAddress);
     engine.rootContext()->setContextProperty(QStringLiteral("appSettings"),
                                              shellSettings(settings, cacheDirectory));
     engine.rootContext()->setContextProperty(QStringLiteral("appPath"), appPath);
-    engine.load(QUrl(QStringLiteral("qrc:/main"), QUrl::TolerantMode));
+    engine.load(mainDocument);
 
     return app.exec();
 }

@@ -4,7 +4,9 @@
 
 #include <QDebug>
 #include <QDir>
+#include <QEventLoop>
 #include <QJsonObject>
+#include <QtWebEngineQuick/QQuickWebEngineProfile>
 
 QUrl applicationDirectoryUrl(const QString &applicationDirPath)
 {
@@ -54,4 +56,18 @@ QVariant shellSettings(const QJsonDocument &settings, const QString &cacheDirect
 QString readIpAddress(QProcess &process)
 {
     return runBounded(process, QStringLiteral("get-ip-address"), {});
+}
+
+void startWebEngine()
+{
+    delete new QQuickWebEngineProfile;
+}
+
+void waitUntilCompiled(QQmlComponent &component)
+{
+    if (!component.isLoading())
+        return;
+    QEventLoop loop;
+    QObject::connect(&component, &QQmlComponent::statusChanged, &loop, &QEventLoop::quit);
+    loop.exec();
 }

@@ -2,6 +2,7 @@
 
 #include <QJsonDocument>
 #include <QProcess>
+#include <QQmlComponent>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
@@ -41,3 +42,11 @@ QVariant shellSettings(const QJsonDocument &settings, const QString &cacheDirect
 // The device's address as the deployment's get-ip-address prints it, line end included. A command
 // that is still running after the bounded wait keeps running on process.
 QString readIpAddress(QProcess &process);
+
+// Starts the web engine, which would otherwise start with the first hosted view, once the
+// director has named the applications. It stays up; the profile that starts it goes again.
+void startWebEngine();
+
+// Returns once the component, loading asynchronously, is compiled (or has failed). The loader
+// thread needs this thread now and then meanwhile: an event loop runs here until then.
+void waitUntilCompiled(QQmlComponent &component);

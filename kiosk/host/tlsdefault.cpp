@@ -5,6 +5,7 @@
 #include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QSslKey>
+#include <QSslSocket>
 
 namespace
 {
@@ -19,7 +20,14 @@ QByteArray contentOf(QFile &file)
 
 } // namespace
 
-void installDefaultTlsConfiguration(const HostSettings &settings)
+std::future<QList<QSslCertificate>> loadSystemCaCertificates()
+{
+    QSslSocket::supportsSsl();
+    return std::async(std::launch::async, [] { return QSslConfiguration::systemCaCertificates(); });
+}
+
+void installDefaultTlsConfiguration(const HostSettings &settings,
+                                    std::future<QList<QSslCertificate>> systemCaCertificates)
 {
     QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
 
@@ -46,7 +54,7 @@ void installDefaultTlsConfiguration(const HostSettings &settings)
     // turns that off: the list to extend is then the system's own.
     QList<QSslCertificate> caCertificates = configuration.caCertificates();
     if (caCertificates.isEmpty())
-        caCertificates = QSslConfiguration::systemCaCertificates();
+        caCertificates = systemCaCertificates.get();
     caCertificates << caCertificate << selfSignedCaCertificate;
     configuration.setCaCertificates(caCertificates);
     QSslConfiguration::setDefaultConfiguration(configuration);

@@ -1,5 +1,4 @@
 import QtQuick
-import Qt5Compat.GraphicalEffects
 
 // Drawn in the shell window's colours and icon font, read by its ids root and faSolid: a glyph
 // button works only inside the shell window.
@@ -22,13 +21,10 @@ Item {
         smooth: true
     }
 
-    Glow {
+    GlyphGlow {
         anchors.fill: glyph
         source: glyph
-        radius: 15
-        samples: 100
         color: root.back
-        spread: 0.4
     }
 
     MouseArea {

@@ -1,17 +1,18 @@
 'use strict';
 // The three ways of putting local pages on the cab display that the comparison measures, each
-// started on the X display in DISPLAY with a fresh profile, in the same form:
+// started on the X display in DISPLAY with the user folders it is given (its XDG folders and
+// profile, tests/support/user-directories.js), which stop() leaves in place, in the same form:
 //   { name, roots(), startedAt, engineFile, output(), stop() }
 // roots() gives the pids whose process trees together are the browser (Chromium's crash handlers
 // leave its tree), `startedAt` is the performance.now() of its start, `engineFile` a part of the
 // path of the web engine's binary or library (which other programs' processes may share); stop()
 // ends every process of those trees (and the compositor Cog needs).
-//   kiosk     VexoKiosk (KIOSK_BINARY), which asks the test director for its applications
+//   kiosk     VexoKiosk (KIOSK_BINARY, or another build), which asks the test director for its
+//             applications
 //   chromium  Debian's chromium in kiosk mode, one tab per page
 //   cog       Debian's Cog on its Wayland platform, inside a Weston of its own on the X display
 
 const fs = require('fs');
-const os = require('os');
 const path = require('path');
 const { spawn } = require('child_process');
 const { startKiosk, waitFor } = require('../support/kiosk-process');
@@ -93,19 +94,15 @@ function detachedProcesses(mark) {
     });
 }
 
-function temporaryDirectory(name) {
-    return fs.mkdtempSync(path.join(os.tmpdir(), `compare-${name}-`));
-}
-
 // VexoKiosk with the given applications, which `director` (a test director) sends at once when
-// the kiosk connects. Its cache directory is given as an absolute path, as the deployment gives
-// it: with a relative one, the web engine's browser and renderer processes keep exchanging
+// the kiosk connects. Its cache directory (the profile) is an absolute path, as the deployment
+// gives it: with a relative one, the web engine's browser and renderer processes keep exchanging
 // messages and use most of a core between them while nothing happens.
-function startVexoKiosk(director, applications) {
+function startVexoKiosk(director, applications, directories, logLevel = 'error', binary = undefined) {
     const sendApplications = () => director.send('applications', applications);
     director.on('connection', sendApplications);
-    const cache = temporaryDirectory('kiosk-cache');
-    const kiosk = startKiosk({ vexoDirectorEdgeEndpoint: director.url, cachePath: cache, logLevel: 'error' });
+    const kiosk = startKiosk({ vexoDirectorEdgeEndpoint: director.url, cachePath: directories.profile, logLevel },
+        directories.environment, binary);
     return {
         name: 'kiosk',
         roots: () => [kiosk.pid],
@@ -115,19 +112,23 @@ function startVexoKiosk(director, applications) {
         async stop() {
             director.off('connection', sendApplications);
             await stopTrees([kiosk.pid], kiosk.stop);
-            fs.rmSync(cache, { recursive: true, force: true });
         },
     };
 }
 
 // Chromium keeps its crash reports under XDG_CONFIG_HOME whatever its user data directory: both
-// lie in the run's own directory, whose path also marks the crash handlers that leave its tree.
-function startChromium(urls) {
-    const dir = temporaryDirectory('chromium');
+// lie in its own folders, whose path also marks the crash handlers that leave its tree.
+function startChromium(urls, directories) {
     const sandbox = process.getuid() === 0 ? ['--no-sandbox'] : [];
     const startedAt = performance.now();
+<<<<<<< HEAD
     const chromium = run('chromium', [...CHROMIUM_FLAGS, ...sandbox, `--user-data-dir=${path.join(dir, 'profile')}`, ...urls], { XDG_CONFIG_HOME: path.join(dir, 'config'), XDG_CACHE_HOME: path.join(dir, 'cache') });
     const roots = () => [chromium.child.pid, ...detachedProcesses(dir)];
+=======
+    const chromium = run('chromium', [...CHROMIUM_FLAGS, ...sandbox, `--user-data-dir=${directories.profile}`, ...urls],
+        directories.environment);
+    const roots = () => [chromium.child.pid, ...detachedProcesses(directories.root)];
+>>>>>>> refs/heads/speed
     return {
         name: 'chromium',
         roots,
@@ -136,7 +137,6 @@ function startChromium(urls) {
         output: chromium.output,
         async stop() {
             await stopTrees(roots(), () => terminate(chromium));
-            fs.rmSync(dir, { recursive: true, force: true });
         },
     };
 }
@@ -162,15 +162,10 @@ let westonSockets = 0;
 
 // Cog's start is counted from Cog's own process start: Weston stands for the display server
 // here, as Xvfb does for the others. Returns { ...browser, compositorPid }.
-async function startCog(url) {
+async function startCog(url, directories) {
     const weston = await startWeston(`wayland-compare-${process.pid}-${++westonSockets}`);
-    const data = temporaryDirectory('cog');
     const startedAt = performance.now();
-    const cog = run('cog', ['-P', 'wl', url], {
-        WAYLAND_DISPLAY: weston.socket,
-        XDG_CACHE_HOME: path.join(data, 'cache'),
-        XDG_DATA_HOME: path.join(data, 'data'),
-    });
+    const cog = run('cog', ['-P', 'wl', url], { WAYLAND_DISPLAY: weston.socket, ...directories.environment });
     return {
         name: 'cog',
         roots: () => [cog.child.pid],
@@ -181,7 +176,6 @@ async function startCog(url) {
         async stop() {
             await stopTrees([cog.child.pid], () => terminate(cog));
             await terminate(weston);
-            fs.rmSync(data, { recursive: true, force: true });
         },
     };
 }

@@ -1,15 +1,25 @@
 'use strict';
 // Benchmark: VexoKiosk side by side with Chromium in kiosk mode and with Cog, on this machine,
-// for the same static local pages on 127.0.0.1, which report their own load event to the server:
+// for the same static local pages on 127.0.0.1, which report their own load event to the server,
+// with cold caches (fresh XDG_CACHE_HOME, XDG_CONFIG_HOME, XDG_DATA_HOME and profile for every
+// start of every program) and with warm ones (one set of these for each program, kept across its
+// starts and filled by a start not counted):
 //   1. process start to the page's load, one page (the test director sends the kiosk its
-//      application list as soon as it connects); the median of several runs, taken in turns;
-//   2. the PSS of each process tree with three pages (the kiosk: three applications; Chromium:
+//      application list as soon as it connects); the median and range of several runs, taken
+//      in turns;
+//   2. the kiosk's start-up breakdown: when its log lines (at level debug) and the page's load
+//      came, and its first frame of the wait screen (tests/support/wait-screen.js), in runs of
+//      their own taken in the same turns;
+//   3. the PSS of each process tree with three pages (the kiosk: three applications; Chromium:
 //      three tabs of its kiosk window; Cog, for reference: its single view of one page);
-//   3. idle CPU (user and system time of each tree) over a quiet spell with those pages loaded.
-// Targets: the kiosk's start to load at most 0.8 of Chromium's, its PSS with three applications
-// at most 0.7 of Chromium's with the same three pages, its idle CPU at most Chromium's.
+//   4. idle CPU (user and system time of each tree) over a quiet spell with those pages loaded.
+// Targets: the kiosk's start to load at most 0.8 of Chromium's, its first frame at most 0.3 s,
+// its PSS with three applications at most 0.7 of Chromium's with the same three pages, its idle
+// CPU at most Chromium's.
 // Needs KIOSK_BINARY and FAKE_COMMANDS (as the kiosk's start-up tests), an X display and
 // XDG_RUNTIME_DIR (tests/support/with-xvfb gives both). Without cog or weston, Cog is left out.
+// With KIOSK_REFERENCE_BINARY naming another build of the kiosk (an earlier one, say), that build
+// runs as "reference kiosk" in every measurement too, so that a change is measured side by side.
 
 const { execFileSync } = require('child_process');
 const os = require('os');
@@ -17,15 +27,30 @@ const { waitFor } = require('../support/kiosk-process');
 const { startDirector } = require('../../tools/director/director');
 const { startHostedPages } = require('../support/hosted-pages');
 const { pssOfTree, othersMapping, cpuOfTree } = require('../support/process-tree');
+const { userDirectories, removeUserDirectories } = require('../support/user-directories');
+const { firstWaitScreenFrame } = require('../support/wait-screen');
 const { startVexoKiosk, startChromium, startCog, CHROMIUM_FLAGS } = require('./browsers');
 
+const MODES = ['cold', 'warm'];
 const START_RUNS = 5;
 const LOAD_TIMEOUT_MS = 30000;
 const SETTLE_MS = 5000;
 const PSS_SAMPLES = 5;
 const IDLE_MS = 20000;
+const FIRST_FRAME_TARGET_MS = 300;
 const COLOURS = { qor: '#1f5fbf', tolva: '#2f9f4f', saro: '#bf8f1f' };
 const APPS = Object.keys(COLOURS);
+
+// The kiosk's start-up as its log lines show it, in the order they come.
+const LOG_STAGES = [
+    ['link opening', / - D - Socket opening$/m],
+    ['documents complete', / - main::root\.onCompleted\(\) - \* - D - args: /],
+    ['link open', / - D - Socket opened$/m],
+    ['director connected', / - D - SocketIO connected$/m],
+    ['applications received', / - D - Loading applications: /],
+    ['page load started', / - VexoAppView::qor: Loading changed - \* - D - status: 0 /],
+];
+const LOG_TIME = /(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z) - /;
 
 // A static page: nothing runs in it once it has reported its load event.
 function staticPage(app, colour) {
@@ -41,10 +66,12 @@ window.addEventListener("load", function () { fetch("/report?app=${app}&event=lo
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 const median = (values) => values.slice().sort((a, b) => a - b)[Math.floor(values.length / 2)];
 const mib = (kib) => (kib / 1024).toFixed(0);
+const spread = (values) => `${median(values).toFixed(0)} (${Math.min(...values).toFixed(0)}–${Math.max(...values).toFixed(0)})`;
 
-// Memory and idle CPU of a browser while it stays loaded: the median PSS and private memory of
-// PSS_SAMPLES samples a second apart, how many other processes map its engine meanwhile, then
-// the CPU time over IDLE_MS; the same figures for its compositor (Cog's Weston) as `compositor`.
+// Memory and idle CPU of a browser while it stays loaded: the median PSS, private and anonymous
+// memory of PSS_SAMPLES samples a second apart, how many other processes map its engine
+// meanwhile, then the CPU time over IDLE_MS; the same figures for its compositor (Cog's Weston) as
+// `compositor`.
 async function measureLoaded(browser) {
     const roots = browser.compositorPid ? [browser.roots(), browser.compositorPid] : [browser.roots()];
     const samples = roots.map(() => []);
@@ -62,11 +89,30 @@ async function measureLoaded(browser) {
     const [figures, compositor] = roots.map((root, i) => ({
         pssKib: median(samples[i].map((sample) => sample.kib)),
         privateKib: median(samples[i].map((sample) => sample.privateKib)),
+        anonymousKib: median(samples[i].map((sample) => sample.anonymousKib)),
         processes: samples[i][PSS_SAMPLES - 1].processes,
         cpuTicks: after[i].ticks - before[i].ticks,
         cpuPercent: (100 * (after[i].seconds - before[i].seconds)) / idleSeconds,
     }));
     return { ...figures, sharingEngine, compositor };
+}
+
+// The times of the kiosk's start-up stages in ms from its start, from the UTC times of its log
+// lines; a stage whose line is missing is left out.
+function logStages(kiosk) {
+    const output = kiosk.output();
+    const started = performance.timeOrigin + kiosk.startedAt;
+    const stages = {};
+    for (const [stage, pattern] of LOG_STAGES) {
+        const match = output.match(pattern);
+        if (!match)
+            continue;
+        const lineStart = output.lastIndexOf('\n', match.index) + 1;
+        const time = output.slice(lineStart, match.index + match[0].length).match(LOG_TIME);
+        if (time)
+            stages[stage] = Date.parse(time[1]) - started;
+    }
+    return stages;
 }
 
 function available(program) {
@@ -84,117 +130,184 @@ async function main() {
     const director = await startDirector({ log: () => {} });
     const applications = (apps) => apps.map((app) => ({ name: app, url: pages.url(app), menuText: app.toUpperCase() }));
     const launchers = {
-        kiosk: (apps) => startVexoKiosk(director, applications(apps)),
-        chromium: (apps) => startChromium(apps.map(pages.url)),
+        kiosk: (apps, directories) => startVexoKiosk(director, applications(apps), directories),
+        chromium: (apps, directories) => startChromium(apps.map(pages.url), directories),
     };
+    const reference = process.env.KIOSK_REFERENCE_BINARY;
+    if (reference)
+        launchers['reference kiosk'] = (apps, directories) => startVexoKiosk(director, applications(apps), directories, 'error', reference);
+    const kiosks = Object.keys(launchers).filter((name) => name.endsWith('kiosk'));
+    const binaries = { kiosk: undefined, 'reference kiosk': reference };
     const missing = ['cog', 'weston'].filter((program) => !available(program));
     if (missing.length === 0)
-        launchers.cog = (apps) => startCog(pages.url(apps[0]));
+        launchers.cog = (apps, directories) => startCog(pages.url(apps[0]), directories);
     else
         console.log(`Cog left out: ${missing.join(' and ')} not installed`);
     const names = Object.keys(launchers);
+    const kept = Object.fromEntries(names.map((name) => [name, userDirectories(`compare-${name}-warm`)]));
 
-    // Starts a browser on the pages and waits for the load reports of all of them; resolves with
-    // the browser and the time from its start to the first page's load.
-    async function launch(name, apps) {
+    // Starts a browser on the pages in the folders of the mode and waits for the load reports of
+    // all of them. Resolves with the browser, the time from its start to the first page's load
+    // and `stop`, which stops it and removes its folders when they were fresh.
+    async function launch(name, apps, mode, start = launchers[name]) {
+        const directories = mode === 'warm' ? kept[name] : userDirectories(`compare-${name}-cold`);
         const before = Object.fromEntries(apps.map((app) => [app, pages.seen(app, 'load').length]));
-        const browser = await launchers[name](apps);
+        const browser = await start(apps, directories);
+        const stop = async () => {
+            await browser.stop();
+            if (mode === 'cold')
+                removeUserDirectories(directories);
+        };
         const loads = () => apps.map((app) => pages.seen(app, 'load')[before[app]]);
         try {
             await waitFor(() => loads().every((report) => report !== undefined), LOAD_TIMEOUT_MS,
                 `${name} to load ${apps.join(', ')}`);
         } catch (error) {
             const output = browser.output();
-            await browser.stop();
+            await stop();
             throw new Error(`${error.message}; its output:\n${output}`);
         }
-        return { browser, loadMs: loads()[0].at - browser.startedAt };
+        return { browser, loadMs: loads()[0].at - browser.startedAt, stop };
+    }
+
+    // A kiosk at log level debug: its log stages, its first frame and the page's load.
+    async function breakdownRun(mode, name) {
+        let firstFrame;
+        const start = (apps, directories) => {
+            const kiosk = startVexoKiosk(director, applications(apps), directories, 'debug', binaries[name]);
+            firstFrame = firstWaitScreenFrame(kiosk);
+            return kiosk;
+        };
+        const run = await launch(name, APPS.slice(0, 1), mode, start);
+        try {
+            return { ...logStages(run.browser), 'first frame': (await firstFrame).ms, 'page load': run.loadMs };
+        } finally {
+            await run.stop();
+        }
     }
 
     try {
-        // 1. Start to load: one round first that warms the file cache and is not counted. Cog is
-        // left out when it cannot show the page in that round.
-        const loadMs = Object.fromEntries(names.map((name) => [name, []]));
+        // 1 and 2. Start to load and the kiosk's breakdown, in both modes: one round first that
+        // warms the file cache and fills the kept folders and is not counted. Cog is left out
+        // when it cannot show the page in that round.
+        const loadMs = Object.fromEntries(MODES.map((mode) => [mode, Object.fromEntries(names.map((name) => [name, []]))]));
+        const breakdowns = Object.fromEntries(MODES.map((mode) => [mode, Object.fromEntries(kiosks.map((name) => [name, []]))]));
         for (let round = 0; round <= START_RUNS; ++round) {
-            for (const name of [...names]) {
-                let run;
-                try {
-                    run = await launch(name, APPS.slice(0, 1));
-                } catch (error) {
-                    if (round > 0 || name !== 'cog')
-                        throw error;
-                    console.log(`Cog left out: ${error.message}`);
-                    names.splice(names.indexOf(name), 1);
-                    continue;
+            for (const mode of MODES) {
+                for (const name of [...names]) {
+                    let run;
+                    try {
+                        run = await launch(name, APPS.slice(0, 1), mode);
+                    } catch (error) {
+                        if (round > 0 || name !== 'cog')
+                            throw error;
+                        console.log(`Cog left out: ${error.message}`);
+                        names.splice(names.indexOf(name), 1);
+                        continue;
+                    }
+                    await run.stop();
+                    if (round > 0)
+                        loadMs[mode][name].push(run.loadMs);
                 }
-                await run.browser.stop();
-                if (round > 0)
-                    loadMs[name].push(run.loadMs);
+                for (const name of kiosks) {
+                    const breakdown = await breakdownRun(mode, name);
+                    if (round > 0)
+                        breakdowns[mode][name].push(breakdown);
+                }
             }
         }
 
-        // 2 and 3. Memory and idle CPU with the three pages (Cog: its single view).
-        const loaded = {};
-        for (const name of names) {
-            const apps = name === 'cog' ? APPS.slice(0, 1) : APPS;
-            const { browser } = await launch(name, apps);
-            try {
-                await sleep(SETTLE_MS);
-                loaded[name] = { ...(await measureLoaded(browser)), pages: apps.length };
-            } finally {
-                await browser.stop();
+        // 3 and 4. Memory and idle CPU with the three pages (Cog: its single view).
+        const loaded = Object.fromEntries(MODES.map((mode) => [mode, {}]));
+        for (const mode of MODES) {
+            for (const name of names) {
+                const apps = name === 'cog' ? APPS.slice(0, 1) : APPS;
+                const run = await launch(name, apps, mode);
+                try {
+                    await sleep(SETTLE_MS);
+                    loaded[mode][name] = { ...(await measureLoaded(run.browser)), pages: apps.length };
+                } finally {
+                    await run.stop();
+                }
             }
         }
 
-        report(names, loadMs, loaded, loadAverageAtStart);
+        report(names, kiosks, loadMs, breakdowns, loaded, loadAverageAtStart);
     } finally {
+        Object.values(kept).forEach(removeUserDirectories);
         await director.stop();
         await pages.stop();
     }
 }
 
-function report(names, loadMs, loaded, loadAverageAtStart) {
+function report(names, kiosks, loadMs, breakdowns, loaded, loadAverageAtStart) {
     const versions = {
         chromium: execFileSync('chromium', ['--version'], { encoding: 'utf8', stdio: ['ignore', 'pipe', 'ignore'] }).trim(),
         cog: names.includes('cog') ? execFileSync('cog', ['--version'], { encoding: 'utf8' }).trim() : '',
     };
     console.log(`\nChromium: ${versions.chromium}; flags ${CHROMIUM_FLAGS.join(' ')}` +
-        `${process.getuid() === 0 ? ' --no-sandbox' : ''} --user-data-dir=<fresh>`);
+        `${process.getuid() === 0 ? ' --no-sandbox' : ''} --user-data-dir=<profile>`);
     if (versions.cog)
         console.log(`Cog: ${versions.cog}; cog -P wl in weston --backend=x11-backend.so --use-pixman --shell=kiosk-shell.so`);
+    console.log('Cold: fresh XDG_CACHE_HOME, XDG_CONFIG_HOME, XDG_DATA_HOME and profile for every start; ' +
+        'warm: one set for each program, kept across its starts, filled by the start not counted.');
 
-    console.log(`\nProcess start to the page's load event at the server (${START_RUNS} runs each after one not counted, ms)`);
-    console.log('| | median | runs |\n|---|---:|---|');
-    for (const name of names)
-        console.log(`| ${name} | ${median(loadMs[name]).toFixed(0)} | ${loadMs[name].map((ms) => ms.toFixed(0)).join(' ')} |`);
+    console.log(`\nProcess start to the page's load event at the server (${START_RUNS} runs each after one not counted, ` +
+        'ms: median (range), runs)');
+    console.log('| | cold | runs | warm | runs |\n|---|---:|---|---:|---|');
+    for (const name of names) {
+        const cells = MODES.map((mode) => `${spread(loadMs[mode][name])} | ${loadMs[mode][name].map((ms) => ms.toFixed(0)).join(' ')}`);
+        console.log(`| ${name} | ${cells.join(' | ')} |`);
+    }
 
-    console.log(`\nMemory and idle CPU once loaded (PSS and private memory: medians of ${PSS_SAMPLES} samples ` +
+    const stages = [...LOG_STAGES.map(([stage]) => stage), 'first frame', 'page load'];
+    const timesOf = (mode, stage, name = 'kiosk') => breakdowns[mode][name].map((run) => run[stage]).filter((ms) => ms !== undefined);
+    console.log(`\nThe kiosk's start-up (log level debug; ${START_RUNS} runs each, ms from the process start: median (range); ` +
+        'the log lines\' times have whole milliseconds; first frame: the dump that first showed the wait screen)');
+    const columns = kiosks.flatMap((name) => MODES.map((mode) => [name, mode]));
+    console.log(`| | ${columns.map(([name, mode]) => `${name}, ${mode}`).join(' | ')} |\n|---|${columns.map(() => '---:|').join('')}`);
+    const byTime = stages.slice().sort((a, b) => median(timesOf('warm', a)) - median(timesOf('warm', b)));
+    for (const stage of byTime) {
+        const cells = columns.map(([name, mode]) => (timesOf(mode, stage, name).length ? spread(timesOf(mode, stage, name)) : '-'));
+        console.log(`| ${stage} | ${cells.join(' | ')} |`);
+    }
+
+    console.log(`\nMemory and idle CPU once loaded (PSS, private memory and the PSS of anonymous memory: medians of ${PSS_SAMPLES} samples ` +
         `1 s apart after ${SETTLE_MS / 1000} s; idle CPU: utime+stime of the tree over the next ` +
         `${IDLE_MS / 1000} s, % of one core, clock ticks)`);
-    console.log('| | pages | processes | PSS MiB | private MiB | idle CPU % | ticks | other processes mapping its engine |');
-    console.log('|---|---:|---:|---:|---:|---:|---:|---:|');
-    const row = (name, figures, pages = '', sharing = '') => console.log(`| ${name} | ${pages} | ${figures.processes} | ` +
-        `${mib(figures.pssKib)} | ${mib(figures.privateKib)} | ${figures.cpuPercent.toFixed(2)} | ${figures.cpuTicks} | ${sharing} |`);
+    console.log('| | caches | pages | processes | PSS MiB | private MiB | anonymous MiB | idle CPU % | ticks | ' +
+        'other processes mapping its engine |');
+    console.log('|---|---|---:|---:|---:|---:|---:|---:|---:|---:|');
+    const row = (name, mode, figures, pages = '', sharing = '') => console.log(`| ${name} | ${mode} | ${pages} | ` +
+        `${figures.processes} | ${mib(figures.pssKib)} | ${mib(figures.privateKib)} | ${mib(figures.anonymousKib)} | ` +
+        `${figures.cpuPercent.toFixed(2)} | ` +
+        `${figures.cpuTicks} | ${sharing} |`);
     for (const name of names) {
-        const figures = loaded[name];
-        row(name, figures, figures.pages, figures.sharingEngine);
-        if (figures.compositor)
-            row('weston (Cog\'s compositor)', figures.compositor);
+        for (const mode of MODES) {
+            const figures = loaded[mode][name];
+            row(name, mode, figures, figures.pages, figures.sharingEngine);
+            if (figures.compositor)
+                row('weston (Cog\'s compositor)', mode, figures.compositor);
+        }
     }
-    if (names.some((name) => loaded[name].sharingEngine > 0))
+    if (MODES.some((mode) => names.some((name) => loaded[mode][name].sharingEngine > 0)))
         console.log('Other programs\' processes mapped a web engine measured here: they share its pages, ' +
-            'which lowers its PSS; the private memory does not depend on them.');
+            'which lowers its PSS and its private memory; the anonymous memory does not depend on them.');
 
-    // [what, kiosk, chromium, the largest kiosk / chromium that meets the target]
-    const targets = [
-        ['start to load', median(loadMs.kiosk), median(loadMs.chromium), 0.8],
-        ['PSS with three applications', loaded.kiosk.pssKib, loaded.chromium.pssKib, 0.7],
-        ['idle CPU', loaded.kiosk.cpuTicks, loaded.chromium.cpuTicks, 1.0],
-    ];
-    console.log('\nKiosk against Chromium\n| | kiosk / chromium | target | |\n|---|---:|---:|---|');
-    for (const [what, kiosk, chromium, factor] of targets) {
-        const ratio = chromium > 0 ? (kiosk / chromium).toFixed(2) : `${kiosk} / 0`;
-        console.log(`| ${what} | ${ratio} | <= ${factor} | ${kiosk <= factor * chromium ? 'met' : 'missed'} |`);
+    // [what, caches, kiosk, reference, the largest kiosk / reference that meets the target]
+    const targets = MODES.flatMap((mode) => [
+        ['start to load', mode, median(loadMs[mode].kiosk), median(loadMs[mode].chromium), 0.8],
+        ['first frame (ms)', mode, median(timesOf(mode, 'first frame')), FIRST_FRAME_TARGET_MS, 1.0],
+        ['PSS with three applications', mode, loaded[mode].kiosk.pssKib, loaded[mode].chromium.pssKib, 0.7],
+        ['its anonymous part', mode, loaded[mode].kiosk.anonymousKib, loaded[mode].chromium.anonymousKib, 0.7],
+        ['idle CPU', mode, loaded[mode].kiosk.cpuTicks, loaded[mode].chromium.cpuTicks, 1.0],
+    ]);
+    console.log('\nKiosk against Chromium, and its first frame against the target\n' +
+        '| | caches | kiosk | Chromium or target | ratio | target | |\n|---|---|---:|---:|---:|---:|---|');
+    for (const [what, mode, kiosk, reference, factor] of targets) {
+        const ratio = reference > 0 ? (kiosk / reference).toFixed(2) : `${kiosk} / 0`;
+        console.log(`| ${what} | ${mode} | ${kiosk.toFixed(0)} | ${reference.toFixed(0)} | ${ratio} | <= ${factor} | ` +
+            `${kiosk <= factor * reference ? 'met' : 'missed'} |`);
     }
     const loadAverage = (loads) => loads.map((load) => load.toFixed(2)).join(' ');
     console.log(`\nLoad average of this machine (1, 5, 15 min): ${loadAverage(loadAverageAtStart)} at the start, ` +

@@ -1,7 +1,8 @@
 'use strict';
 // Starts the real VexoKiosk (KIOSK_BINARY) on the X display in DISPLAY, in a temporary
 // directory with its own settings.json, with the deployment commands replaced by the recording
-// fakes (FAKE_COMMANDS: their folder). Screen dumps come from xwd.
+// fakes (FAKE_COMMANDS: their folder), and `environment` added to its environment; `binary` may
+// name another build of it. Screen dumps come from xwd.
 
 const fs = require('fs');
 const os = require('os');
@@ -16,17 +17,17 @@ function requiredEnv(name) {
     return value;
 }
 
-function startKiosk(settings) {
+function startKiosk(settings, environment = {}, binary = requiredEnv('KIOSK_BINARY')) {
     const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'kiosk-startup-'));
     const settingsPath = path.join(dir, 'settings.json');
     const callLogPath = path.join(dir, 'calls.log');
     fs.writeFileSync(settingsPath, JSON.stringify(settings));
-    const binary = requiredEnv('KIOSK_BINARY');
     const startedAt = performance.now();
     const child = spawn(binary, [settingsPath], {
         cwd: dir,
         env: {
             ...process.env,
+            ...environment,
             PATH: `${requiredEnv('FAKE_COMMANDS')}:${process.env.PATH}`,
             FAKE_COMMAND_LOG: callLogPath,
             QTWEBENGINE_DISABLE_SANDBOX: '1',

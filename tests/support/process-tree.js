@@ -44,17 +44,21 @@ function sumOverTree(root, figure) {
     return { total, processes };
 }
 
-// {kib, privateKib, processes}: the PSS of the tree and its private memory (Private_Clean and
-// Private_Dirty: pages that no other process maps), from /proc/<pid>/smaps_rollup.
+// {kib, privateKib, anonymousKib, processes}: the PSS of the tree, its private memory
+// (Private_Clean and Private_Dirty: pages that no other process maps) and the PSS of its
+// anonymous memory (Pss_Anon: shared, if at all, only among the tree's own forks, so that other
+// programs mapping the same libraries leave it unchanged), from /proc/<pid>/smaps_rollup.
 function pssOfTree(root) {
     const field = (rollup, name) => Number(rollup.match(new RegExp(`^${name}:\\s+(\\d+) kB`, 'm'))[1]);
     let privateKib = 0;
+    let anonymousKib = 0;
     const { total, processes } = sumOverTree(root, (pid) => {
         const rollup = fs.readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8');
         privateKib += field(rollup, 'Private_Clean') + field(rollup, 'Private_Dirty');
+        anonymousKib += field(rollup, 'Pss_Anon');
         return field(rollup, 'Pss');
     });
-    return { kib: total, privateKib, processes };
+    return { kib: total, privateKib, anonymousKib, processes };
 }
 
 // How many processes outside the tree map a file whose path contains `file`: they share its

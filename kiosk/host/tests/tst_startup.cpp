@@ -6,6 +6,8 @@
 #include "tlsdefault.h"
 
 #include <QDir>
+#include <QQmlComponent>
+#include <QQmlEngine>
 #include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QSslKey>
@@ -39,6 +41,8 @@ private slots:
     void ipAddress_data();
     void ipAddress();
     void hangingIpAddressCommandIsLeftRunning();
+    void documentCompiledAhead_data();
+    void documentCompiledAhead();
 
 private:
     QString certificate(const QString &name) const { return m_certificates.filePath(name); }
@@ -398,7 +402,7 @@ void TestStartup::tlsDefault()
     settings.selfSignedCaRootCert = selfSignedCaRootCert;
 
     LogCapture capture;
-    installDefaultTlsConfiguration(settings);
+    installDefaultTlsConfiguration(settings, loadSystemCaCertificates());
     // Never the pass phrase.
     QCOMPARE(capture.lines(), log);
 
@@ -425,7 +429,7 @@ void TestStartup::tlsDefaultKeepsSystemRoots()
     HostSettings settings;
     settings.caRootCert = certificate("ca.crt");
     settings.selfSignedCaRootCert = certificate("self-signed-ca.crt");
-    installDefaultTlsConfiguration(settings);
+    installDefaultTlsConfiguration(settings, loadSystemCaCertificates());
 
     const QList<QSslCertificate> expected = QSslConfiguration::systemCaCertificates() +
                                             QList{m_caCertificate, m_selfSignedCaCertificate};
@@ -469,6 +473,43 @@ void TestStartup::hangingIpAddressCommandIsLeftRunning()
     QProcess process;
     QCOMPARE(readIpAddress(process), QString("10.9.8.7\n"));
     QCOMPARE(process.state(), QProcess::Running);
+}
+
+void TestStartup::documentCompiledAhead_data()
+{
+    QTest::addColumn<QByteArray>("document");
+    QTest::addColumn<QQmlComponent::Status>("status");
+
+    QTest::newRow("valid") << QByteArray("import QtQml\nQtObject { property int answer: 42 }\n")
+                           << QQmlComponent::Ready;
+    QTest::newRow("broken") << QByteArray("import QtQml\nQtObject { answer: }\n")
+                            << QQmlComponent::Error;
+}
+
+void TestStartup::documentCompiledAhead()
+{
+    QFETCH(QByteArray, document);
+    QFETCH(QQmlComponent::Status, status);
+
+    QTemporaryDir dir;
+    QFile file(dir.filePath("document.qml"));
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write(document) == document.size());
+    file.close();
+    const QUrl url = QUrl::fromLocalFile(file.fileName());
+
+    QQmlEngine engine;
+    QQmlComponent compiled(&engine, url, QQmlComponent::Asynchronous);
+    QVERIFY(compiled.isLoading());
+    waitUntilCompiled(compiled);
+    QCOMPARE(compiled.status(), status);
+
+    // A later load of the same document takes the compiled one, at once.
+    QQmlComponent loaded(&engine, url);
+    QCOMPARE(loaded.status(), status);
+    if (status == QQmlComponent::Ready) {
+        std::unique_ptr<QObject> object(loaded.create());
+        QCOMPARE(object->property("answer").toInt(), 42);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestStartup)
