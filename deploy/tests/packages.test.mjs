@@ -95,7 +95,7 @@ test('vexo-kiosk: the kiosk, the three commands, its unit, user and settings; no
         // loaded at run time: the shell's QML imports and what they import, eglfs, the web engine's process
         'qml6-module-qtquick', 'qml6-module-qtquick-window', 'qml6-module-qtquick-controls',
         'qml6-module-qtquick-templates', 'qml6-module-qtqml-workerscript', 'qml6-module-qtwebengine',
-        'qml6-module-qtwebchannel', 'qml6-module-qt5compat-graphicaleffects',
+        'qml6-module-qtwebchannel',
         'libqt6opengl6', 'libqt6webenginecore6-bin',
         // the commands (ip, awk, systemd-notify) and the package's scripts (systemd-sysusers)
         'iproute2', 'mawk | awk', 'systemd',
