@@ -498,8 +498,8 @@ void TestStartup::documentCompiledAhead()
     const QUrl url = QUrl::fromLocalFile(file.fileName());
 
     QQmlEngine engine;
+    // A document that fails early may be done before the wait begins.
     QQmlComponent compiled(&engine, url, QQmlComponent::Asynchronous);
-    QVERIFY(compiled.isLoading());
     waitUntilCompiled(compiled);
     QCOMPARE(compiled.status(), status);
 
