@@ -360,6 +360,4 @@ async function main() {
     process.once('SIGTERM', stop);
 }
 
-if (require.main === module) main();
-
-module.exports = { DemoDirector };
+main();

@@ -14,7 +14,6 @@ Item {
     property string address: ""
     property bool connected: false
 
-    // The most characters of a director payload that one log line shows.
     signal statusChanged(string status, string msg)
     signal messageReceived(string type, var data)
 

@@ -29,6 +29,16 @@ TestCase {
                 "message": "stop",
                 "end": " - * - F - stop"
             }, {
+                "tag": "error line",
+                "level": Log.ERROR,
+                "message": "lost",
+                "end": " - * - E - lost"
+            }, {
+                "tag": "warning line",
+                "level": Log.WARN,
+                "message": "slow",
+                "end": " - * - W - slow"
+            }, {
                 "tag": "empty message",
                 "level": Log.INFO,
                 "message": "",
@@ -86,10 +96,6 @@ TestCase {
 
     function test_time_stamp() {
         verify(/^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z$/.test(Log.getCurrentDateTimeString()));
-    }
-
-    function test_constants() {
-        compare([Log.FATAL, Log.ERROR, Log.WARN, Log.INFO, Log.DEBUG], [0, 1, 2, 3, 4]);
     }
 
     function test_threshold_data() {

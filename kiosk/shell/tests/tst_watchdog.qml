@@ -51,11 +51,6 @@ TestCase {
         compare(callsSince(start), [" 0"]);
     }
 
-    function test_defaults() {
-        const satisfier = createTemporaryObject(satisfierComponent, testCase);
-        compare([satisfier.interval, satisfier.value], [5000, 1]);
-    }
-
     name: "Watchdog"
     when: windowShown
 

@@ -26,16 +26,6 @@ TestCase {
         fail("no ticker inside AccurateTimer");
     }
 
-    function test_defaults() {
-        const timer = createTimer({});
-        compare(timer.interval, 1000);
-        compare(timer.repeat, false);
-        compare(timer.triggeredOnStart, false);
-        compare(timer.startTime, 0);
-        compare(timer.milliSecondsElapsed, 0);
-        compare(ticker(timer).running, false);
-    }
-
     // One tick step with the period opened `elapsed` ms ago on the wall clock (null: no period
     // open yet). Elapsed times stay well clear of the boundary so that the milliseconds the test
     // itself takes do not matter.
@@ -157,11 +147,11 @@ TestCase {
         verify(ticker(timer).running);
     }
 
-    // Real ticks from here on.
+    // Real ticks from here on. A timer as created: stopped, single-shot, 1000 ms, no trigger on
+    // start.
     function test_singleShot() {
-        const timer = createTimer({
-                "interval": 1000
-            });
+        const timer = createTimer({});
+        compare(ticker(timer).running, false);
         const started = Date.now();
         timer.start();
         tryVerify(() => triggerTimes.length === 1, 5000);
