@@ -1,4 +1,3 @@
-'use strict';
 // The demo's director, all on 127.0.0.1:
 // - the real Socket.IO 2.x director of the tests (tools/director), which answers every
 //   "signToken" with a "signedToken" of its own and greets each kiosk with the console's
@@ -18,20 +17,21 @@
 // The screenshot command takes the whole X display, or with --kiosk-pid-file the window of the
 // process whose id that file holds once the kiosk runs.
 
-const crypto = require('crypto');
-const fs = require('fs');
-const http = require('http');
-const path = require('path');
-const { startDirector } = require('../../tools/director/director');
-const { jsonLog } = require('../../tools/director/json-log');
-const { readText, writeAtomically } = require('./files');
-const { LiveScreen } = require('./live-screen');
-const { presets } = require('./presets');
-const { RegulatorSamples } = require('./regulator-samples');
-const { Screenshots } = require('./screenshots');
-const { serveStatic } = require('./static-files');
+import crypto from 'node:crypto';
+import fs from 'node:fs';
+import http from 'node:http';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { startDirector } from '../../tools/director/director.js';
+import { jsonLog } from '../../tools/director/json-log.js';
+import { readText, writeAtomically } from './files.js';
+import { LiveScreen } from './live-screen.js';
+import { presets } from './presets.js';
+import { RegulatorSamples } from './regulator-samples.js';
+import { Screenshots } from './screenshots.js';
+import { serveStatic } from './static-files.js';
 
-const PAGE_DIR = path.join(__dirname, 'page');
+const PAGE_DIR = path.join(path.dirname(fileURLToPath(import.meta.url)), 'page');
 const SENDABLE = ['applications', 'operatedCab', 'movementNumber', 'rollingStockUnitNumber'];
 const LOG_LENGTH = 200;
 // Data longer than this as JSON is kept in the log as the start of its text only.

@@ -1,7 +1,6 @@
-'use strict';
 // The small text files that the demo shares with the emulator and the kiosk's command.
 
-const fs = require('fs');
+import fs from 'node:fs';
 
 // The file's text, or null when it cannot be read (not there yet, or gone).
 function readText(file) {
@@ -19,4 +18,4 @@ function writeAtomically(file, text) {
     fs.renameSync(temporary, file);
 }
 
-module.exports = { readText, writeAtomically };
+export { readText, writeAtomically };

@@ -1,4 +1,3 @@
-'use strict';
 // The kiosk's screen for the console: the screenshot tool runs when a page asks for a picture
 // (GET /api/screen, about once a second while a page shows it) and never otherwise. Pages that
 // ask together share one run, and a picture is given again for a short while.
@@ -6,8 +5,8 @@
 // Without a kiosk process id file the tool takes the whole X display (a private Xvfb that holds
 // only the kiosk); with one, the kiosk's own window on the user's display.
 
-const { execFile } = require('child_process');
-const { readText } = require('./files');
+import { execFile } from 'node:child_process';
+import { readText } from './files.js';
 
 const REUSE_MS = 500;
 const TIMEOUT_MS = 5000;
@@ -44,7 +43,7 @@ class LiveScreen {
             execFile(this.command, args, { encoding: 'buffer', maxBuffer: MAX_PICTURE, timeout: TIMEOUT_MS },
                 (error, stdout, stderr) => {
                     if (error) {
-                        const reason = String(stderr).trim().replace(/^demo-screenshot: /, '') || error.message;
+                        const reason = String(stderr).trim().replace(/^screenshot: /, '') || error.message;
                         reject(new Error(reason.slice(0, MESSAGE_LENGTH)));
                         return;
                     }
@@ -55,4 +54,4 @@ class LiveScreen {
     }
 }
 
-module.exports = { LiveScreen };
+export { LiveScreen };

@@ -1,4 +1,3 @@
-'use strict';
 // Application lists that the console offers ready-made; each can be edited before it is sent.
 
 function presets(appsUrl) {
@@ -16,4 +15,4 @@ function presets(appsUrl) {
     ];
 }
 
-module.exports = { presets };
+export { presets };

@@ -1,4 +1,3 @@
-'use strict';
 // The regulator's last minute for the console's plot: the light level at the sensor, the state
 // file (brightness, automatic adjustment, screen on) and the backlight value that luxreg writes,
 // read from the emulator's files a few times a second. Each console page listens on an event
@@ -8,7 +7,7 @@
 // minute so far, each later one the newest sample. A sample is
 // {time, light, brightness, automatic, screenOn, backlight}, with null for what was unreadable.
 
-const { readText } = require('./files');
+import { readText } from './files.js';
 
 const SAMPLE_MS = 200;
 const HISTORY_MS = 60000;
@@ -86,4 +85,4 @@ class RegulatorSamples {
     }
 }
 
-module.exports = { RegulatorSamples };
+export { RegulatorSamples };

@@ -1,10 +1,9 @@
-'use strict';
 // Screenshots of the display at each stage of the demo, numbered in order: 01-connected.png,
 // 02-applications.png, ... A stage is taken a moment after it happens, so that the kiosk has
 // drawn it; stages that come together make one screenshot that carries all their names.
 
-const { execFile } = require('child_process');
-const path = require('path');
+import { execFile } from 'node:child_process';
+import path from 'node:path';
 
 const SETTLE_MS = 1500;
 const LABEL_LENGTH = 32;
@@ -58,4 +57,4 @@ class Screenshots {
     }
 }
 
-module.exports = { Screenshots };
+export { Screenshots };

@@ -1,9 +1,8 @@
-'use strict';
 // Serves the files below one folder over HTTP GET; nothing outside it, no listings. A path
 // that is not a well-formed file name (a broken escape, a NUL byte) is refused with 400.
 
-const fs = require('fs');
-const path = require('path');
+import fs from 'node:fs';
+import path from 'node:path';
 
 const TYPES = {
     '.html': 'text/html; charset=utf-8',
@@ -45,4 +44,4 @@ function serveStatic(root, req, res) {
     });
 }
 
-module.exports = { serveStatic };
+export { serveStatic };

@@ -10,14 +10,13 @@ import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'no
 import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { setTimeout as sleep } from 'node:timers/promises';
 import { chromium } from 'playwright-core';
 import { listenToSamples, plotLane } from './console-reading.mjs';
 import { startDemoDirector } from './demo-director-run.mjs';
 import { FakeKiosk } from './fake-kiosk.mjs';
 
 const FAKE_SCREENSHOT = join(dirname(fileURLToPath(import.meta.url)), 'fake-screenshot');
-const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-
 let demo;
 let kiosk;
 let browser;
@@ -117,7 +116,7 @@ test('the light level goes to the emulator\'s file', async () => {
     await page.keyboard.press('ArrowLeft');
     await page.locator('#light-value').filter({ hasText: '990' }).waitFor();
     for (let i = 0; i < 50 && readFileSync(demo.files.light, 'utf8') !== '990\n'; i++)
-        await new Promise((resolve) => setTimeout(resolve, 100));
+        await sleep(100);
     assert.equal(readFileSync(demo.files.light, 'utf8'), '990\n');
 });
 

@@ -12,8 +12,10 @@ import { mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { setTimeout as sleep } from 'node:timers/promises';
 import { chromium } from 'playwright-core';
 import WebSocket from 'ws';
+import { waitFor } from '../../tests/support/wait-for.js';
 import { listenToSamples, plotLane } from './console-reading.mjs';
 
 const RUN = join(dirname(fileURLToPath(import.meta.url)), '..', 'run');
@@ -29,26 +31,6 @@ function freePort() {
             server.close(() => resolve(port));
         });
     });
-}
-
-const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-
-// Calls probe until it gives something other than undefined, for at most timeoutMs.
-async function eventually(what, probe, timeoutMs = 60000) {
-    const end = Date.now() + timeoutMs;
-    let last;
-    for (;;) {
-        try {
-            const result = await probe();
-            if (result !== undefined)
-                return result;
-        } catch (error) {
-            last = error;
-        }
-        if (Date.now() > end)
-            throw new Error(`${what} within ${timeoutMs} ms${last ? `: ${last.message}` : ''}`);
-        await sleep(250);
-    }
 }
 
 // The pids of the processes whose environment holds the demo's marker under the given folder.
@@ -151,7 +133,7 @@ function startDemo(t, env) {
     return {
         folder,
         exited,
-        line: (pattern) => eventually(`the demo printing ${pattern}`, () => pattern.exec(output)?.[1]),
+        line: (pattern) => waitFor(() => pattern.exec(output)?.[1], 60000, `the demo printing ${pattern}`),
         // Ctrl-C: the demo's status once everything it started has ended.
         interrupt() {
             child.kill('SIGINT');
@@ -181,17 +163,17 @@ test('the demo runs headless, a slider move reaches the backlight, and Ctrl-C st
 
     const state = async () => (await fetch(`${consoleUrl}api/state`)).json();
     assert.deepEqual((await state()).current.applications.map((app) => app.name), ['qor', 'tolva'], 'the console answers');
-    await eventually('a kiosk connecting', async () => ((await state()).kiosks.length === 1 ? true : undefined));
+    await waitFor(async () => ((await state()).kiosks.length === 1), 60000, 'a kiosk connecting');
 
-    page = await eventually('the qor page in the kiosk', () => DevToolsPage.open(devToolsPort, `${appsUrl}qor/`));
-    await eventually('qor connected through the page bridge', async () =>
-        ((await page.evaluate('document.getElementById("status").textContent')) === 'Connected to the cab display' ? true : undefined));
+    page = await waitFor(() => DevToolsPage.open(devToolsPort, `${appsUrl}qor/`), 60000, 'the qor page in the kiosk');
+    await waitFor(async () =>
+        ((await page.evaluate('document.getElementById("status").textContent')) === 'Connected to the cab display'), 60000, 'qor connected through the page bridge');
 
-    const png = await eventually('a screenshot', () => readdirSync(screenshots).find((file) => file.endsWith('.png')));
+    const png = await waitFor(() => readdirSync(screenshots).find((file) => file.endsWith('.png')), 60000, 'a screenshot');
     assert.deepEqual([...readFileSync(join(screenshots, png)).subarray(0, 8)], [0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]);
 
     // Automatic adjustment on, light level 1000 of 2000: raw = 4990 × (brightness × 0.5) + 10.
-    await eventually('the first backlight value', async () => ((await state()).backlight === '2505' ? true : undefined));
+    await waitFor(async () => ((await state()).backlight === '2505'), 60000, 'the first backlight value');
     const rect = await page.evaluate('JSON.stringify(document.getElementById("brightness").getBoundingClientRect())');
     const slider = JSON.parse(rect);
     const y = slider.top + slider.height / 2;
@@ -205,10 +187,10 @@ test('the demo runs headless, a slider move reaches the backlight, and Ctrl-C st
     assert.ok(brightness > 20 && brightness < 40, `the slider moved to about 30: ${brightness}`);
 
     const expected = Math.trunc(4990 * (brightness * 0.01 * 0.5) + 10);
-    const final = await eventually('the backlight following the slider', async () => {
+    const final = await waitFor(async () => {
         const now = await state();
         return now.screenState === `${brightness} 1 1\n` && Math.abs(Number(now.backlight) - expected) <= 1 ? now : undefined;
-    }, 20000);
+    }, 20000, 'the backlight following the slider');
     assert.ok(final, `state ${final.screenState}, backlight ${final.backlight}`);
 
     // The console in a browser: the kiosk's screen, qor's blue, then tolva's orange once the
@@ -221,7 +203,7 @@ test('the demo runs headless, a slider move reaches the backlight, and Ctrl-C st
     const before = await colours();
     assert.ok(before.qor > 2000 && before.tolva < 100, `qor on screen: ${JSON.stringify(before)}`);
     await consolePage.click('#operated-true');
-    await eventually('tolva on the console\'s picture', async () => ((await colours()).tolva > 2000 ? true : undefined), 20000);
+    await waitFor(async () => ((await colours()).tolva > 2000), 20000, 'tolva on the console\'s picture');
 
     // The light slider to its end (2500, above the sensor's span of 2000): the backlight ramps
     // to raw = 4990 × (brightness × 1.0) + 10 at 0.002 a cycle, and the plot follows.
@@ -229,8 +211,8 @@ test('the demo runs headless, a slider move reaches the backlight, and Ctrl-C st
     await consolePage.focus('#light');
     await consolePage.keyboard.press('End');
     const target = Math.trunc(4990 * (brightness * 0.01) + 10);
-    await eventually('the backlight at the new level', () =>
-        (samples.samples.some((sample) => sample.light === 2500 && Math.abs(sample.backlight - target) <= 1) ? true : undefined), 20000);
+    await waitFor(() =>
+        (samples.samples.some((sample) => sample.light === 2500 && Math.abs(sample.backlight - target) <= 1)), 20000, 'the backlight at the new level');
     const ramp = samples.samples.filter((sample) => sample.light === 2500).map((sample) => sample.backlight);
     assert.ok(ramp.some((value) => value > expected + 5 && value < target - 5), `a step between ${expected} and ${target}: ${ramp}`);
     await consolePage.waitForFunction((value) =>
@@ -268,10 +250,10 @@ test('on a person\'s X display the kiosk has a window of its own, and the consol
     const demo = startDemo(t, { DISPLAY: display, WAYLAND_DISPLAY: '' });
     assert.equal(await demo.line(/Kiosk in its own window on (\S+)/), display);
     const consoleUrl = await demo.line(/Director console: (\S+)/);
-    const picture = await eventually('a picture of the kiosk\'s window', async () => {
+    const picture = await waitFor(async () => {
         const response = await fetch(`${consoleUrl}api/screen`);
         return response.status === 200 ? Buffer.from(await response.arrayBuffer()) : undefined;
-    });
+    }, 60000, 'a picture of the kiosk\'s window');
     assert.deepEqual(pngSize(picture), [1024, 768], 'the window, not the whole 1280 by 1024 display');
     assert.deepEqual(await demo.interrupt(), { status: 130, signal: null });
 });

@@ -9,6 +9,8 @@ import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { setTimeout as sleep } from 'node:timers/promises';
+import { seededRandom } from '../../tests/support/seeded-random.js';
 import { startDemoDirector } from './demo-director-run.mjs';
 import { FakeKiosk } from './fake-kiosk.mjs';
 
@@ -165,7 +167,7 @@ test('event streams are bounded: the seventeenth page at once gets 503', async (
     }
     assert.equal((await fetch(`${demo.CONSOLE_URL}api/samples`)).status, 503);
     streams.forEach((controller) => controller.abort());
-    await new Promise((resolve) => setTimeout(resolve, 200));
+    await sleep(200);
     const again = new AbortController();
     assert.equal((await fetch(`${demo.CONSOLE_URL}api/samples`, { signal: again.signal })).status, 200, 'a place again once pages left');
     again.abort();
@@ -187,21 +189,9 @@ test('a kiosk\'s message nested without end or with a huge name is logged in sho
     await stillServing();
 });
 
-// A small generator of pseudo-random numbers with a fixed seed, so that a failure repeats.
-function random(seed) {
-    let state = seed >>> 0;
-    return () => {
-        state = (state + 0x6d2b79f5) >>> 0;
-        let t = state;
-        t = Math.imul(t ^ (t >>> 15), t | 1);
-        t ^= t + Math.imul(t ^ (t >>> 7), t | 61);
-        return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
-    };
-}
-
 test('a bounded fuzz of both servers: every request answered, none with 500, all served after', { timeout: 120000 }, async () => {
-    const next = random(0x5eed);
-    const pick = (list) => list[Math.floor(next() * list.length)];
+    // A fixed seed, so that a failure repeats.
+    const { next, pick } = seededRandom(0x5eed);
     const bytes = (length) => Buffer.from(Array.from({ length }, () => Math.floor(next() * 256))).toString('latin1');
     const methods = ['GET', 'GET', 'POST', 'POST', 'PUT', 'DELETE', 'HEAD', 'OPTIONS', 'PATCH', 'TRACE', 'GE\x01T', 'post'];
     const paths = ['/', '/api/state', '/api/send', '/api/light', '/api/samples', '/api/screen', '/page.js', '/qor/', '/tolva/index.html', '/common/cab.css'];

@@ -18,6 +18,7 @@ import {
 import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { setTimeout as sleep } from 'node:timers/promises';
 
 const COMMANDS = join(dirname(fileURLToPath(import.meta.url)), '..', 'commands');
 const SET_STATE = join(COMMANDS, 'brightness-control-set-state');
@@ -169,7 +170,7 @@ test('brightness-control-set-state removes its temporary file on every signal it
         });
         const exited = new Promise((resolve) => child.on('exit', (status, signal) => resolve({ status, signal })));
         while (!existsSync(renaming))
-            await new Promise((resolve) => setTimeout(resolve, 10));
+            await sleep(10);
         assert.equal(readdirSync(stateDir).length, 2, `${signal}: the temporary file is there`);
         process.kill(-child.pid, signal);
         assert.deepEqual(await exited, { status: null, signal }, signal);

@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { ARGS, startLuxreg } from '../../regulator/tests/luxreg-run.mjs';
+import { ARGS, startLuxreg } from '../../tests/support/luxreg-run.mjs';
 
 const SET_STATE = join(dirname(fileURLToPath(import.meta.url)), '..', 'commands', 'brightness-control-set-state');
 // The writer's percentages have one to three digits, so that a torn read would show as a

@@ -4,7 +4,8 @@
 // descriptors and memory, and write exactly what the model says, cycle by cycle.
 // SOAK_CYCLES sets the length, SOAK_SEED repeats a run.
 import { Model } from './luxreg-model.mjs';
-import { runLuxreg } from '../tests/luxreg-run.mjs';
+import { runLuxreg } from '../../tests/support/luxreg-run.mjs';
+import { seededRandom } from '../../tests/support/seeded-random.js';
 
 const CYCLES = Number(process.env.SOAK_CYCLES ?? 300000);
 const SEED = Number(process.env.SOAK_SEED ?? Math.floor(Math.random() * 2 ** 31));
@@ -13,17 +14,7 @@ const PARAMS = [50, 3000, 150, 10, 5000, 0.05, 0.7];
 const SENSOR_FAULTS = ['write-low', 'write-high', 'read-low', 'read-high', 'empty-low', 'empty-high'];
 const OTHER_FAULTS = ['state-readonly', 'backlight-missing', 'backlight-refuse'];
 
-function random(seed) {
-    let a = seed >>> 0;
-    return () => {
-        a = (a + 0x6d2b79f5) >>> 0;
-        let t = Math.imul(a ^ (a >>> 15), 1 | a);
-        t = (t + Math.imul(t ^ (t >>> 7), 61 | t)) ^ t;
-        return ((t ^ (t >>> 14)) >>> 0) / 2 ** 32;
-    };
-}
-const next = random(SEED);
-const pick = (list) => list[Math.floor(next() * list.length)];
+const { next, pick } = seededRandom(SEED);
 const between = (low, high) => low + Math.floor(next() * (high - low + 1));
 
 function goodState() {

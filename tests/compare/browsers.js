@@ -1,4 +1,3 @@
-'use strict';
 // The three ways of putting local pages on the cab display that the comparison measures, each
 // started on the X display in DISPLAY with the user folders it is given (its XDG folders and
 // profile, tests/support/user-directories.js), which stop() leaves in place, in the same form:
@@ -12,11 +11,12 @@
 //   chromium  Debian's chromium in kiosk mode, one tab per page
 //   cog       Debian's Cog on its Wayland platform, inside a Weston of its own on the X display
 
-const fs = require('fs');
-const path = require('path');
-const { spawn } = require('child_process');
-const { startKiosk, waitFor } = require('../support/kiosk-process');
-const { processTree } = require('../support/process-tree');
+import fs from 'node:fs';
+import path from 'node:path';
+import { spawn } from 'node:child_process';
+import { startKiosk } from '../support/kiosk-process.js';
+import { waitFor } from '../support/wait-for.js';
+import { processTree } from '../support/process-tree.js';
 
 const WIDTH = 1024;
 const HEIGHT = 768;
@@ -180,4 +180,4 @@ async function startCog(url, directories) {
     };
 }
 
-module.exports = { startVexoKiosk, startChromium, startCog, CHROMIUM_FLAGS };
+export { startVexoKiosk, startChromium, startCog, CHROMIUM_FLAGS };

@@ -1,4 +1,3 @@
-'use strict';
 // Benchmark: VexoKiosk side by side with Chromium in kiosk mode and with Cog, on this machine,
 // for the same static local pages on 127.0.0.1, which report their own load event to the server,
 // with cold caches (fresh XDG_CACHE_HOME, XDG_CONFIG_HOME, XDG_DATA_HOME and profile for every
@@ -21,15 +20,16 @@
 // With KIOSK_REFERENCE_BINARY naming another build of the kiosk (an earlier one, say), that build
 // runs as "reference kiosk" in every measurement too, so that a change is measured side by side.
 
-const { execFileSync } = require('child_process');
-const os = require('os');
-const { waitFor } = require('../support/kiosk-process');
-const { startDirector } = require('../../tools/director/director');
-const { startHostedPages } = require('../support/hosted-pages');
-const { pssOfTree, othersMapping, cpuOfTree } = require('../support/process-tree');
-const { userDirectories, removeUserDirectories } = require('../support/user-directories');
-const { firstWaitScreenFrame } = require('../support/wait-screen');
-const { startVexoKiosk, startChromium, startCog, CHROMIUM_FLAGS } = require('./browsers');
+import { execFileSync } from 'node:child_process';
+import os from 'node:os';
+import { setTimeout as sleep } from 'node:timers/promises';
+import { waitFor } from '../support/wait-for.js';
+import { startDirector } from '../../tools/director/director.js';
+import { startHostedPages } from '../support/hosted-pages.js';
+import { pssOfTree, othersMapping, cpuOfTree } from '../support/process-tree.js';
+import { userDirectories, removeUserDirectories } from '../support/user-directories.js';
+import { firstWaitScreenFrame } from '../support/wait-screen.js';
+import { startVexoKiosk, startChromium, startCog, CHROMIUM_FLAGS } from './browsers.js';
 
 const MODES = ['cold', 'warm'];
 const START_RUNS = 5;
@@ -63,7 +63,6 @@ window.addEventListener("load", function () { fetch("/report?app=${app}&event=lo
 </script></body></html>`;
 }
 
-const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 const median = (values) => values.slice().sort((a, b) => a - b)[Math.floor(values.length / 2)];
 const mib = (kib) => (kib / 1024).toFixed(0);
 const spread = (values) => `${median(values).toFixed(0)} (${Math.min(...values).toFixed(0)}–${Math.max(...values).toFixed(0)})`;

@@ -1,4 +1,3 @@
-'use strict';
 // Benchmark: what one long application list costs the real VexoKiosk. The real test director
 // sends a list of 200 entries, each a trivial page of its own on 127.0.0.1; once the kiosk's
 // processes and their PSS have settled (no process more or less and the PSS within 2 % for 6 s),
@@ -6,11 +5,13 @@
 // same figures before the list. KIOSK_BINARY may name another
 // build of the kiosk to compare with.
 
-const http = require('http');
-const fs = require('fs');
-const { startKiosk, waitFor } = require('../support/kiosk-process');
-const { startDirector } = require('../../tools/director/director');
-const { pssOfTree } = require('../support/process-tree');
+import http from 'node:http';
+import fs from 'node:fs';
+import { setTimeout as sleep } from 'node:timers/promises';
+import { startKiosk } from '../support/kiosk-process.js';
+import { waitFor } from '../support/wait-for.js';
+import { startDirector } from '../../tools/director/director.js';
+import { pssOfTree } from '../support/process-tree.js';
 
 const ENTRIES = 200;
 const SETTLED_MS = 6000;
@@ -42,7 +43,7 @@ async function main() {
     const kiosk = startKiosk({ vexoDirectorEdgeEndpoint: director.url, cachePath: 'cache', logLevel: 'error' });
     try {
         await waitFor(() => connected, 30000, 'the kiosk connected to the director');
-        await new Promise((resolve) => setTimeout(resolve, 2000));
+        await sleep(2000);
         const before = figures(kiosk.pid);
 
         const list = [];
@@ -53,7 +54,7 @@ async function main() {
         let last = figures(kiosk.pid);
         let steadySince = performance.now();
         while (performance.now() - steadySince < SETTLED_MS && performance.now() - sentAt < GIVE_UP_MS) {
-            await new Promise((resolve) => setTimeout(resolve, 1000));
+            await sleep(1000);
             const now = figures(kiosk.pid);
             if (now.processes !== last.processes || Math.abs(now.pssMib - last.pssMib) > 0.02 * last.pssMib)
                 steadySince = performance.now();

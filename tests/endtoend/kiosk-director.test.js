@@ -1,20 +1,21 @@
-'use strict';
 // The real VexoKiosk under Xvfb with the real Socket.IO 2.x test director and two hosted pages:
 // from the wait screen to the applications, menu switching with pointer presses, the operated
 // cab's default application, and a signed-token round trip from a page to the director and
 // back, with neither the signed token nor the certificate pass phrase in the kiosk's output.
 
-const test = require('node:test');
-const assert = require('node:assert');
-const fs = require('fs');
-const path = require('path');
-const { execFile } = require('child_process');
-const { promisify } = require('util');
-const { startKiosk, screenshot, waitFor } = require('../support/kiosk-process');
-const { startDirector } = require('../../tools/director/director');
-const { jsonLog } = require('../../tools/director/json-log');
-const { startHostedPages, SIGN_BUTTON } = require('../support/hosted-pages');
-const { cpuOfTree } = require('../support/process-tree');
+import test from 'node:test';
+import assert from 'node:assert';
+import fs from 'node:fs';
+import path from 'node:path';
+import { execFile } from 'node:child_process';
+import { promisify } from 'node:util';
+import { setTimeout as sleep } from 'node:timers/promises';
+import { startKiosk, screenshot } from '../support/kiosk-process.js';
+import { waitFor } from '../support/wait-for.js';
+import { startDirector } from '../../tools/director/director.js';
+import { jsonLog } from '../../tools/director/json-log.js';
+import { startHostedPages, SIGN_BUTTON } from '../support/hosted-pages.js';
+import { cpuOfTree } from '../support/process-tree.js';
 
 const COLOURS = { qor: '#1f5fbf', tolva: '#2f9f4f' };
 const WAIT_SCREEN = '#d1d1d1';
@@ -41,7 +42,7 @@ async function outputHas(kiosk, text) {
 
 // What the screen shows some frames after a message was handled, for what must not change.
 async function settledPixel([x, y]) {
-    await new Promise((resolve) => setTimeout(resolve, 1000));
+    await sleep(1000);
     return (await screenshot()).pixel(x, y);
 }
 
@@ -84,9 +85,9 @@ test('the kiosk hosts the director\'s applications', async (t) => {
     // profile as it stands, such a path kept its browser and renderer busy for good (a whole core);
     // the absolute directory the host made leaves them idle.
     await t.test('idle with a relative cachePath', async () => {
-        await new Promise((resolve) => setTimeout(resolve, 1000));
+        await sleep(1000);
         const before = cpuOfTree(kiosk.pid);
-        await new Promise((resolve) => setTimeout(resolve, 3000));
+        await sleep(3000);
         const used = cpuOfTree(kiosk.pid).seconds - before.seconds;
         assert.ok(used < 0.6, `${used.toFixed(2)} s of CPU in 3 s idle`);
     });

@@ -1,19 +1,19 @@
-'use strict';
 // The real VexoKiosk under Xvfb with TLS from its settings alone: a wss:// director and HTTPS
 // applications whose certificates the settings' CA signed, one application that asks for a
 // client certificate and one whose certificate another CA signed. Certificates are made with
 // openssl for each run.
 
-const test = require('node:test');
-const assert = require('node:assert');
-const fs = require('fs');
-const https = require('https');
-const os = require('os');
-const path = require('path');
-const { execFileSync } = require('child_process');
-const { startKiosk, waitFor } = require('../support/kiosk-process');
-const { startDirector } = require('../../tools/director/director');
-const { jsonLog } = require('../../tools/director/json-log');
+import test from 'node:test';
+import assert from 'node:assert';
+import fs from 'node:fs';
+import https from 'node:https';
+import os from 'node:os';
+import path from 'node:path';
+import { execFileSync } from 'node:child_process';
+import { startKiosk } from '../support/kiosk-process.js';
+import { waitFor } from '../support/wait-for.js';
+import { startDirector } from '../../tools/director/director.js';
+import { jsonLog } from '../../tools/director/json-log.js';
 
 const TIMEOUT_MS = 30000;
 const PASS_PHRASE = `pass-phrase-${process.pid}`;

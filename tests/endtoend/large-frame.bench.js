@@ -1,19 +1,18 @@
-'use strict';
 // Benchmark: what one large director frame (100 MB of text, BENCH_FRAME_MB to change it) costs
 // the real VexoKiosk, at the log levels info and debug: its resident memory before the frame,
 // 10 s after it and at its peak, the bytes of log output the frame brought, and whether the link
 // came back. The director is the link tests' scripted peer.
 
-const fs = require('fs');
-const { startKiosk, waitFor } = require('../support/kiosk-process');
-const { startScriptedPeer } = require('../../kiosk/shell/tests/link/scripted-peer');
+import fs from 'node:fs';
+import { setTimeout as sleep } from 'node:timers/promises';
+import { startKiosk } from '../support/kiosk-process.js';
+import { waitFor } from '../support/wait-for.js';
+import { startScriptedPeer } from '../support/scripted-peer.js';
 
 const FRAME_MB = Number(process.env.BENCH_FRAME_MB || 100);
 const SETTLE_MS = 10000;
 const TIMEOUT_MS = 30000;
 const HANDSHAKE = '0{"sid":"bench","upgrades":[],"pingInterval":25000,"pingTimeout":20000}';
-
-const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 // {rss, peak} in MB, from /proc/<pid>/status.
 function residentMemory(pid) {

@@ -1,13 +1,12 @@
-'use strict';
 // Benchmark: from the start of the VexoKiosk process to the first frame of the wait screen on
 // the X display (target: at most 0.3 s), with cold caches (fresh user folders for every start)
 // and with warm ones (one set kept across the starts, filled by a start not counted), taken in
 // turns.
 // A run's figure is the upper bound of tests/support/wait-screen.js; the lower one is beside it.
 
-const { startKiosk } = require('../support/kiosk-process');
-const { userDirectories, removeUserDirectories } = require('../support/user-directories');
-const { firstWaitScreenFrame } = require('../support/wait-screen');
+import { startKiosk } from '../support/kiosk-process.js';
+import { userDirectories, removeUserDirectories } from '../support/user-directories.js';
+import { firstWaitScreenFrame } from '../support/wait-screen.js';
 
 const RUNS = 5;
 const TARGET_MS = 300;

@@ -1,12 +1,12 @@
-'use strict';
 // The real VexoKiosk under Xvfb with recording fakes of the deployment commands: its start-up
 // log lines, the watchdog runs at watchdogIntervalMs, the wait screen and the glyph buttons on
 // the screen in day colours, and a pass phrase that never reaches the output.
 
-const test = require('node:test');
-const assert = require('node:assert');
-const path = require('path');
-const { startKiosk, screenshot, waitFor } = require('../support/kiosk-process');
+import test from 'node:test';
+import assert from 'node:assert';
+import path from 'node:path';
+import { startKiosk, screenshot } from '../support/kiosk-process.js';
+import { waitFor } from '../support/wait-for.js';
 
 const WATCHDOG_INTERVAL_MS = 400;
 const DAY_FRONT = '#d1d1d1';

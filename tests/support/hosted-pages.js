@@ -1,11 +1,10 @@
-'use strict';
 // Two trivial hosted applications on 127.0.0.1 (port picked by the system), each a page in a
 // colour of its own that reports to this server what happens in it: "load", "channel" (the
 // page reached `window.framework`) and "signedToken" with the token its handler received.
 // A press on the page's "sign" button calls window.framework.signToken("abc").
 // Nothing is written to the console of the page: the kiosk logs console messages.
 
-const http = require('http');
+import http from 'node:http';
 
 const SIGN_BUTTON = { x: 100, y: 100, width: 300, height: 200 };
 
@@ -81,4 +80,4 @@ async function startHostedPages(colours, pageOf = page) {
     };
 }
 
-module.exports = { startHostedPages, SIGN_BUTTON };
+export { startHostedPages, SIGN_BUTTON };

@@ -1,14 +1,13 @@
-'use strict';
 // Starts the real VexoKiosk (KIOSK_BINARY) on the X display in DISPLAY, in a temporary
 // directory with its own settings.json, with the deployment commands replaced by the recording
 // fakes (FAKE_COMMANDS: their folder), and `environment` added to its environment; `binary` may
 // name another build of it. Screen dumps come from xwd.
 
-const fs = require('fs');
-const os = require('os');
-const path = require('path');
-const { spawn, execFile } = require('child_process');
-const { readXwd } = require('./xwd');
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { spawn, execFile } from 'node:child_process';
+import { readXwd } from './xwd.js';
 
 function requiredEnv(name) {
     const value = process.env[name];
@@ -79,16 +78,4 @@ async function screenshot() {
     }
 }
 
-async function waitFor(condition, timeoutMs, what) {
-    const deadline = performance.now() + timeoutMs;
-    for (;;) {
-        const result = await condition();
-        if (result)
-            return result;
-        if (performance.now() > deadline)
-            throw new Error(`timed out waiting for ${what}`);
-        await new Promise((resolve) => setTimeout(resolve, 20));
-    }
-}
-
-module.exports = { startKiosk, screenshot, waitFor };
+export { startKiosk, screenshot };

@@ -11,15 +11,13 @@
 //   log      a file with one line per request: "<ms since start> <path and query>"
 //   cache    an empty directory for the web profile of the test
 // It runs until its standard input closes or it is terminated.
-'use strict';
-
-const { execFileSync } = require('child_process');
-const fs = require('fs');
-const http = require('http');
-const https = require('https');
-const os = require('os');
-const path = require('path');
-const { pssOfTree } = require('./process-tree');
+import { execFileSync } from 'node:child_process';
+import fs from 'node:fs';
+import http from 'node:http';
+import https from 'node:https';
+import os from 'node:os';
+import path from 'node:path';
+import { pssOfTree } from './process-tree.js';
 
 const pagesDir = process.argv[2];
 if (!pagesDir) {

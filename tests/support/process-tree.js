@@ -1,9 +1,8 @@
-'use strict';
 // A process and all its descendants (or several processes and theirs), read from /proc: their
 // pids, their proportional set size and the CPU time they have used.
 
-const fs = require('fs');
-const { execFileSync } = require('child_process');
+import fs from 'node:fs';
+import { execFileSync } from 'node:child_process';
 
 // The parent pid is the second field after the parenthesised command name of /proc/<pid>/stat;
 // the fields from there on, split at blanks (the name itself may hold blanks).
@@ -94,4 +93,4 @@ function cpuOfTree(root) {
     return { ticks: total, seconds: total / ticksPerSecond, processes };
 }
 
-module.exports = { processTree, pssOfTree, othersMapping, cpuOfTree };
+export { processTree, pssOfTree, othersMapping, cpuOfTree };

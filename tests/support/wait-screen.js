@@ -1,9 +1,8 @@
-'use strict';
 // When the kiosk's first frame of the wait screen reached the X display. Screen dumps are taken
 // back to back; the frame came after the last dump without it began and before the first dump
 // with it was read: { ms, atLeastMs } are those two bounds, in ms from the kiosk's start.
 
-const { screenshot } = require('./kiosk-process');
+import { screenshot } from './kiosk-process.js';
 
 const GIVE_UP_MS = 30000;
 
@@ -32,4 +31,4 @@ async function firstWaitScreenFrame(kiosk) {
     }
 }
 
-module.exports = { firstWaitScreenFrame };
+export { firstWaitScreenFrame };

@@ -1,4 +1,3 @@
-'use strict';
 // Reads the screen dumps that `xwd -root` writes (ZPixmap, 24 or 32 bits per pixel, true
 // colour) and answers pixel colours as "#rrggbb".
 
@@ -45,4 +44,4 @@ function readXwd(buffer) {
     return { width: header.pixmapWidth, height: header.pixmapHeight, pixel };
 }
 
-module.exports = { readXwd };
+export { readXwd };

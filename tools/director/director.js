@@ -1,4 +1,3 @@
-'use strict';
 // The director for tests and the demo: a real Socket.IO 2.x server (Engine.IO 3) on 127.0.0.1.
 //
 // The kiosk asks for "/socket.io?EIO=3&transport=websocket&device-ip=..." without the slash that
@@ -11,12 +10,13 @@
 // With `tls` ({key, cert, ...}: Node's TLS server options) it serves wss:// instead of ws://.
 // Command line: see `usage` below; commands arrive on standard input, one JSON object a line.
 
-const http = require('http');
-const https = require('https');
-const readline = require('readline');
-const { EventEmitter } = require('events');
-const socketIo = require('socket.io');
-const { jsonLog } = require('./json-log');
+import http from 'node:http';
+import https from 'node:https';
+import readline from 'node:readline';
+import { fileURLToPath } from 'node:url';
+import { EventEmitter } from 'node:events';
+import socketIo from 'socket.io';
+import { jsonLog } from './json-log.js';
 
 const KIOSK_PATH = '/socket.io?';
 
@@ -161,6 +161,7 @@ async function main() {
     process.exit(0);
 }
 
-if (require.main === module) main();
+// Run as a program, not imported.
+if (process.argv[1] === fileURLToPath(import.meta.url)) main();
 
-module.exports = { startDirector, parseDirectorOptions };
+export { startDirector, parseDirectorOptions };

@@ -1,18 +1,19 @@
-'use strict';
 // The test director as the demo and the end-to-end tests use it: its command line, the kiosk's
 // endpoint path without the slash, events both ways, a restart on the same port.
 
-const test = require('node:test');
-const assert = require('node:assert');
-const path = require('path');
-const readline = require('readline');
-const { spawn } = require('child_process');
-const WebSocket = require('ws');
+import test from 'node:test';
+import assert from 'node:assert';
+import path from 'node:path';
+import readline from 'node:readline';
+import { spawn } from 'node:child_process';
+import { fileURLToPath } from 'node:url';
+import WebSocket from 'ws';
 
+const DIRECTOR = path.join(path.dirname(fileURLToPath(import.meta.url)), 'director.js');
 const KIOSK_PATH = '/socket.io?EIO=3&transport=websocket&device-ip=10.3.3.3';
 
 function startCli(args) {
-    const child = spawn(process.execPath, [path.join(__dirname, 'director.js'), ...args], { stdio: ['pipe', 'pipe', 'inherit'] });
+    const child = spawn(process.execPath, [DIRECTOR, ...args], { stdio: ['pipe', 'pipe', 'inherit'] });
     const records = [];
     const waiters = [];
     readline.createInterface({ input: child.stdout }).on('line', (line) => {
@@ -89,7 +90,7 @@ test('director command line', async () => {
 });
 
 test('director command line refuses bad arguments', async () => {
-    const child = spawn(process.execPath, [path.join(__dirname, 'director.js'), '--ping-interval', 'soon'], { stdio: ['ignore', 'ignore', 'pipe'] });
+    const child = spawn(process.execPath, [DIRECTOR, '--ping-interval', 'soon'], { stdio: ['ignore', 'ignore', 'pipe'] });
     let stderr = '';
     child.stderr.on('data', (chunk) => (stderr += chunk));
     const code = await new Promise((resolve) => child.on('exit', resolve));

@@ -1,4 +1,3 @@
-'use strict';
 // One JSON object per line, so that tests and people can both read what a test server did.
 
 function jsonLog(source, stream = process.stdout) {
@@ -7,4 +6,4 @@ function jsonLog(source, stream = process.stdout) {
     };
 }
 
-module.exports = { jsonLog };
+export { jsonLog };

@@ -1,4 +1,3 @@
-'use strict';
 // What the panel's kiosk meets in the booted system test, run inside the container as the unit
 // system-test-peers.service: the real test director and one hosted application, both on
 // 127.0.0.1 with ports picked by the system.
@@ -16,10 +15,10 @@
 // wall-clock time in milliseconds), the director's log to standard output.
 // Usage: node panel-peers.js FOLDER SETTINGS_FILE
 
-const fs = require('fs');
-const http = require('http');
-const path = require('path');
-const { startDirector } = require('../../../tools/director/director');
+import fs from 'node:fs';
+import http from 'node:http';
+import path from 'node:path';
+import { startDirector } from '../../../tools/director/director.js';
 
 const COLOUR = '#1f5fbf';
 

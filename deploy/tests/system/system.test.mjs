@@ -13,16 +13,13 @@ import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync, spawn, spawnSync } from 'node:child_process';
 import { copyFileSync, cpSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync } from 'node:fs';
-import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { PATH, copyOfBareDebian, nspawnOptions, runInRoot } from '../bare-debian.mjs';
 import { packageLifecycle } from '../package-lifecycle.mjs';
-
-const require = createRequire(import.meta.url);
-const { readXwd } = require('../../../tests/support/xwd.js');
-const { waitFor } = require('../../../tests/support/kiosk-process.js');
+import { readXwd } from '../../../tests/support/xwd.js';
+import { waitFor } from '../../../tests/support/wait-for.js';
 
 const HERE = dirname(fileURLToPath(import.meta.url));
 const REPO = join(HERE, '..', '..', '..');

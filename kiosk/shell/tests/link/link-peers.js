@@ -1,4 +1,3 @@
-'use strict';
 // Runs a command (a QML test of the director link) next to its two peers: a real director and
 // the scripted peer, both on 127.0.0.1 with ports of their own. The command drives them through
 // a control WebSocket whose address it finds in LINK_CONTROL_URL:
@@ -9,13 +8,13 @@
 //   "director.disconnect" | "peer.upgrade" | "peer.message" | "peer.close", "time": <ms>, ...}
 // The command's exit status is this script's.
 
-const http = require('http');
-const os = require('os');
-const { spawn } = require('child_process');
-const WebSocket = require('ws');
-const { startDirector, parseDirectorOptions } = require('../../../../tools/director/director');
-const { startScriptedPeer } = require('./scripted-peer');
-const { jsonLog } = require('../../../../tools/director/json-log');
+import http from 'node:http';
+import os from 'node:os';
+import { spawn } from 'node:child_process';
+import WebSocket from 'ws';
+import { startDirector, parseDirectorOptions } from '../../../../tools/director/director.js';
+import { startScriptedPeer } from '../../../../tests/support/scripted-peer.js';
+import { jsonLog } from '../../../../tools/director/json-log.js';
 
 const usage = 'usage: node kiosk/shell/tests/link/link-peers.js [--ping-interval MS] [--ping-timeout MS] -- <command> [argument...]';
 

@@ -29,7 +29,7 @@ TestCase {
     // One tick step with the period opened `elapsed` ms ago on the wall clock (null: no period
     // open yet). Elapsed times stay well clear of the boundary so that the milliseconds the test
     // itself takes do not matter.
-    function test_tickStep_data() {
+    function test_tick_step_data() {
         return [{
                 "tag": "first tick opens the period",
                 "interval": 1000,
@@ -73,7 +73,7 @@ TestCase {
             }];
     }
 
-    function test_tickStep(data) {
+    function test_tick_step(data) {
         for (const repeat of [false, true]) {
             const timer = createTimer({
                     "interval": data.interval,
@@ -100,7 +100,7 @@ TestCase {
         }
     }
 
-    function test_intervalReadAtEveryTick() {
+    function test_interval_read_at_every_tick() {
         const timer = createTimer({
                 "interval": 5000
             });
@@ -113,7 +113,7 @@ TestCase {
         compare(triggerTimes.length, 1);
     }
 
-    function test_stopKeepsTheState() {
+    function test_stop_keeps_the_state() {
         const timer = createTimer({
                 "interval": 5000
             });
@@ -132,7 +132,7 @@ TestCase {
         compare(triggerTimes.length, 0);
     }
 
-    function test_startOnARunningTimerReopensThePeriod() {
+    function test_start_on_a_running_timer_reopens_the_period() {
         const timer = createTimer({
                 "interval": 5000,
                 "repeat": true,
@@ -149,7 +149,7 @@ TestCase {
 
     // Real ticks from here on. A timer as created: stopped, single-shot, 1000 ms, no trigger on
     // start.
-    function test_singleShot() {
+    function test_single_shot() {
         const timer = createTimer({});
         compare(ticker(timer).running, false);
         const started = Date.now();
@@ -166,7 +166,7 @@ TestCase {
         tryVerify(() => triggerTimes.length === 2, 5000);
     }
 
-    function test_repeatingWithTriggerOnStart() {
+    function test_repeating_with_trigger_on_start() {
         const timer = createTimer({
                 "interval": 600,
                 "repeat": true,
@@ -186,7 +186,7 @@ TestCase {
         }
     }
 
-    function test_restartBeginsAFreshPhase() {
+    function test_restart_begins_a_fresh_phase() {
         const timer = createTimer({
                 "interval": 1000
             });
@@ -200,7 +200,7 @@ TestCase {
         verify(delay >= 950 && delay < 4000, "triggered " + delay + " ms after restart()");
     }
 
-    function test_stopFromTheHandler() {
+    function test_stop_from_the_handler() {
         const timer = createTimer({
                 "interval": 200,
                 "repeat": true
@@ -212,7 +212,7 @@ TestCase {
         compare(triggerTimes.length, 1, "stopped for good");
     }
 
-    function test_stopInsideTheTriggerOfStart() {
+    function test_stop_inside_the_trigger_of_start() {
         const timer = createTimer({
                 "interval": 400,
                 "triggeredOnStart": true
@@ -229,7 +229,7 @@ TestCase {
         tryVerify(() => triggerTimes.length === 2, 5000);
     }
 
-    function test_singleShotRestartedFromItsHandler() {
+    function test_single_shot_restarted_from_its_handler() {
         const timer = createTimer({
                 "interval": 200
             });
@@ -243,7 +243,7 @@ TestCase {
         compare(triggerTimes.length, 3);
     }
 
-    function test_longerIntervalWhileRunning() {
+    function test_longer_interval_while_running() {
         const timer = createTimer({
                 "interval": 600
             });

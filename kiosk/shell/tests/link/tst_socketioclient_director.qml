@@ -38,7 +38,7 @@ TestCase {
             verify(sequence.includes(expected), expected + " in " + JSON.stringify(sequence));
     }
 
-    function test_eventsBothWays() {
+    function test_events_both_ways() {
         connectClient("10.0.0.2");
         const applications = [{
                 "name": "qor",
@@ -66,7 +66,7 @@ TestCase {
                     }]]);
     }
 
-    function test_signedTokenKeptOutOfTheLog() {
+    function test_signed_token_kept_out_of_the_log() {
         connectClient("10.0.0.3");
         const token = "eyJhbGciOiJSUzI1NiJ9.eyJjYWIiOiIxIn0.c2lnbmF0dXJl";
         peers.director("send", "signedToken", token);
@@ -80,7 +80,7 @@ TestCase {
 
     // pingInterval 1000: pings at the open packet, then periods of the heartbeat's 800 ms, each
     // ending at the first 200 ms tick past 600 ms (the first one counted from the first tick).
-    function test_heartbeatAtTheHandshakesInterval() {
+    function test_heartbeat_at_the_handshakes_interval() {
         connectClient("10.0.0.4");
         tryVerify(() => pingTimes().length >= 5, 10000);
         const times = pingTimes();
@@ -96,7 +96,7 @@ TestCase {
         return client.logEntries().filter(entry => entry.tag === "heartBeat.onTriggered()").map(entry => entry.time);
     }
 
-    function test_reconnectsAfterARestart_data() {
+    function test_reconnects_after_a_restart_data() {
         return [{
                 "tag": "with close frames",
                 "abrupt": false
@@ -106,7 +106,7 @@ TestCase {
             }];
     }
 
-    function test_reconnectsAfterARestart(data) {
+    function test_reconnects_after_a_restart(data) {
         connectClient("10.0.0.5");
         client.statuses = [];
         const droppedAt = peers.director("restart", {

@@ -115,7 +115,7 @@ TestCase {
         fail(text + " parses");
     }
 
-    function test_socketAddress_data() {
+    function test_socket_address_data() {
         return [{
                 "tag": "base, endpoint and address joined",
                 "suffix": "",
@@ -134,7 +134,7 @@ TestCase {
             }];
     }
 
-    function test_socketAddress(data) {
+    function test_socket_address(data) {
         createClient(data.address);
         client.url = peers.peerUrl + data.suffix;
         tryVerify(() => peers.seen("peer.upgrade").length === 1, 5000);
@@ -142,7 +142,7 @@ TestCase {
         verify(client.logged("Url: " + peers.peerUrl + data.path));
     }
 
-    function test_emptyUrlAttemptsNothing() {
+    function test_empty_url_attempts_nothing() {
         createClient();
         wait(1000);
         compare(client.statuses, []);
@@ -153,7 +153,7 @@ TestCase {
         tryVerify(() => peers.seen("peer.upgrade").length === 1, 5000);
     }
 
-    function test_addressChangeReconnectsAtOnce() {
+    function test_address_change_reconnects_at_once() {
         openSocket("10.1.2.3");
         client.address = "10.9.9.9";
         tryVerify(() => peers.seen("peer.upgrade").length === 2, 3000);
@@ -181,7 +181,7 @@ TestCase {
         verify(!peers.peerReceived().some(text => text.startsWith("40")));
     }
 
-    function test_outgoingEvent_data() {
+    function test_outgoing_event_data() {
         return [{
                 "tag": "text data",
                 "name": "signToken",
@@ -212,7 +212,7 @@ TestCase {
             }];
     }
 
-    function test_outgoingEvent(data) {
+    function test_outgoing_event(data) {
         connectQuietLink();
         markReceived();
         client.sendMessage(data.name, data.data);
@@ -220,7 +220,7 @@ TestCase {
         compare(receivedSinceMark(), [data.text]);
     }
 
-    function test_sendMessageWhileNotConnected() {
+    function test_send_message_while_not_connected() {
         openSocket();
         testSupport.clearLog();
         client.sendMessage("signToken", "dropped");
@@ -242,7 +242,7 @@ TestCase {
     // Each row: the frames the peer sends on a connected link (text, or a raw frame), then the
     // events, log lines of the receiving handler and "connected" statuses they give. The client
     // sends nothing back for any of them.
-    function test_incomingPacket_data() {
+    function test_incoming_packet_data() {
         return [{
                 "tag": "close",
                 "frames": ["1"],
@@ -390,7 +390,7 @@ TestCase {
             }];
     }
 
-    function test_incomingPacket(data) {
+    function test_incoming_packet(data) {
         connectQuietLink();
         const connectedBefore = client.statusTimes("connected").length;
         markReceived();
@@ -409,7 +409,7 @@ TestCase {
     // Each row: a frame with a signed token in one of the forms a director may write, whether the
     // client delivers it (as a "signedToken" event with the data) and whether its payload parses.
     // The token reaches no log line in any of them, parsed or not.
-    function test_signedTokenStaysOutOfTheLog_data() {
+    function test_signed_token_stays_out_of_the_log_data() {
         const token = "eyJhbGciOiJSUzI1NiJ9.eyJjYWIiOjF9.c2lnbmF0dXJl";
         const quoted = "\"" + token + "\"";
         return [{
@@ -473,7 +473,7 @@ TestCase {
                     }));
     }
 
-    function test_signedTokenStaysOutOfTheLog(data) {
+    function test_signed_token_stays_out_of_the_log(data) {
         connectQuietLink();
         testSupport.clearLog();
         peers.peer("send", data.frame);
@@ -493,7 +493,7 @@ TestCase {
     // A director message above 1 MiB, in one frame or in fragments, is refused before it is read:
     // the link reports an error, closes with the code 1009 (message too big) and comes back as
     // after any other loss.
-    function test_messageSizeCap_data() {
+    function test_message_size_cap_data() {
         const fragment = "x".repeat(400 * 1024);
         return [{
                 "tag": "a message of 1 MiB is read",
@@ -519,7 +519,7 @@ TestCase {
             }];
     }
 
-    function test_messageSizeCap(data) {
+    function test_message_size_cap(data) {
         connectQuietLink();
         testSupport.clearLog();
         client.statuses = [];
@@ -549,7 +549,7 @@ TestCase {
     }
 
     // With pongs withheld, a pong that the director sends by itself stops the ping time-out.
-    function test_pongStopsThePingTimeout_data() {
+    function test_pong_stops_the_ping_timeout_data() {
         return [{
                 "tag": "3",
                 "pong": "3",
@@ -565,7 +565,7 @@ TestCase {
             }];
     }
 
-    function test_pongStopsThePingTimeout(data) {
+    function test_pong_stops_the_ping_timeout(data) {
         peers.peer("answerPings", false);
         openSocket();
         peers.peer("send", handshake(60000, 600));
@@ -576,7 +576,7 @@ TestCase {
         compare(client.logged("Socket timed out"), data.timesOut);
     }
 
-    function test_silentLinkTimesOutAndReconnects() {
+    function test_silent_link_times_out_and_reconnects() {
         peers.peer("answerPings", false);
         openSocket();
         // The time-out (about 800 ms after the ping) comes well before the next heartbeat ping.
@@ -602,7 +602,7 @@ TestCase {
         verify(client.logged("Socket reconnect"));
     }
 
-    function test_refusedUpgrade_data() {
+    function test_refused_upgrade_data() {
         return [{
                 "tag": "403",
                 "code": 403,
@@ -616,7 +616,7 @@ TestCase {
             }];
     }
 
-    function test_refusedUpgrade(data) {
+    function test_refused_upgrade(data) {
         peers.peer("answerUpgrades", data.code);
         createClient();
         client.url = peers.peerUrl;
@@ -635,7 +635,7 @@ TestCase {
         verify(client.logged("Socket connecting timed out"));
     }
 
-    function test_stalledUpgradeTimesOut() {
+    function test_stalled_upgrade_times_out() {
         peers.peer("answerUpgrades", "stall");
         createClient();
         const started = Date.now();
@@ -646,7 +646,7 @@ TestCase {
         tryVerify(() => peers.seen("peer.upgrade").length === 2, 3000, "a new attempt");
     }
 
-    function test_invalidHandshake() {
+    function test_invalid_handshake() {
         openSocket();
         peers.peer("send", "0{\"pingInterval\":1000,");
         tryVerify(() => client.logged("messageType: 0"), 5000);
@@ -664,7 +664,7 @@ TestCase {
     }
 
     // A field that is no usable length leaves its timer's interval as it was.
-    function test_handshakeWithoutUsableTimes_data() {
+    function test_handshake_without_usable_times_data() {
         return [{
                 "tag": "no fields",
                 "text": "0{\"sid\":\"x\"}",
@@ -688,7 +688,7 @@ TestCase {
             }];
     }
 
-    function test_handshakeWithoutUsableTimes(data) {
+    function test_handshake_without_usable_times(data) {
         openSocket();
         peers.peer("send", data.text);
         tryVerify(() => peers.peerReceived().length >= 2, 5000);

@@ -1,4 +1,3 @@
-'use strict';
 // A WebSocket peer on 127.0.0.1 that plays the director's part as a test scripts it: it can refuse
 // the HTTP upgrade with an HTTP status, stall it, accept it and then send any text or raw frame,
 // withhold its pongs, close the link, and it records everything the kiosk sends.
@@ -6,11 +5,12 @@
 // Module: `const peer = await startScriptedPeer()`, then `peer.url` and the methods below; events
 // 'upgrade' {url}, 'message' {text} (or {binary} as base64), 'close' {code}.
 
-const http = require('http');
-const { EventEmitter } = require('events');
-const WebSocket = require('ws');
-const { jsonLog } = require('../../../../tools/director/json-log');
-const { fuzzFrames } = require('./fuzz-frames');
+import http from 'node:http';
+import { EventEmitter } from 'node:events';
+import { setTimeout as sleep } from 'node:timers/promises';
+import WebSocket from 'ws';
+import { jsonLog } from '../../tools/director/json-log.js';
+import { fuzzFrames } from './fuzz-frames.js';
 
 const REASONS = { 403: 'Forbidden', 404: 'Not Found', 502: 'Bad Gateway' };
 
@@ -145,8 +145,8 @@ class ScriptedPeer extends EventEmitter {
             sent[frame.kind] += 1;
             if (++batch === 50) {
                 batch = 0;
-                while (ws.bufferedAmount > 0) await new Promise((resolve) => setTimeout(resolve, 1));
-                await new Promise((resolve) => setTimeout(resolve, 2));
+                while (ws.bufferedAmount > 0) await sleep(1);
+                await sleep(2);
             }
         }
         this.log('fuzzed', { count, seed, ...sent });
@@ -158,4 +158,4 @@ async function startScriptedPeer(options) {
     return new ScriptedPeer(options).start();
 }
 
-module.exports = { startScriptedPeer };
+export { startScriptedPeer };

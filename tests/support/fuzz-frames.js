@@ -1,9 +1,9 @@
-'use strict';
 // Random and mutated director frames for fuzzing the kiosk's link, reproducible from a seed.
 // Mostly text frames (what the link parses), some binary, ping and pong frames (what it must
 // ignore or leave to the WebSocket layer). Open packets that would really retime the link
 // (a usable pingInterval or pingTimeout) are left out: they would end the run by design, and
 // their effect is tested on its own.
+import { seededRandom } from './seeded-random.js';
 
 // Frames the director really sends, and the malformed neighbours a faulty one might.
 const CORPUS = [
@@ -23,21 +23,6 @@ const CORPUS = [
 ];
 
 const ALPHABET = '0123456789[]{}",:-/\\ abcdefghijklmnopqrstuvwxyz\u0000\u00ff\u4e2d\ud83d\ude86\ud800';
-
-// mulberry32: small, fast and good enough to spread the cases.
-function generator(seed) {
-    let state = seed >>> 0;
-    const next = () => {
-        state = (state + 0x6d2b79f5) >>> 0;
-        let t = state;
-        t = Math.imul(t ^ (t >>> 15), t | 1);
-        t ^= t + Math.imul(t ^ (t >>> 7), t | 61);
-        return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
-    };
-    const below = (n) => Math.floor(next() * n);
-    const pick = (list) => list[below(list.length)];
-    return { next, below, pick };
-}
 
 function randomText(random, length) {
     let text = '';
@@ -87,7 +72,7 @@ function nextText(random) {
 }
 
 function* fuzzFrames(count, seed = 1) {
-    const random = generator(seed);
+    const random = seededRandom(seed);
     for (let i = 0; i < count; i++) {
         const roll = random.next();
         if (roll < 0.03) yield { kind: 'binary', data: Buffer.from(randomText(random, random.below(64))) };
@@ -102,4 +87,4 @@ function* fuzzFrames(count, seed = 1) {
     }
 }
 
-module.exports = { fuzzFrames };
+export { fuzzFrames };

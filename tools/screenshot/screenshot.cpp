@@ -1,4 +1,4 @@
-// demo-screenshot [--window-of PID] <file.png | ->: saves the X display named by DISPLAY as a
+// screenshot [--window-of PID] <file.png | ->: saves the X display named by DISPLAY as a
 // PNG image; "-" writes it to standard output. With --window-of, only the largest visible window
 // of that process (by its _NET_WM_PID), read from the window itself: on a desktop whose
 // compositor keeps each window's picture (and under XWayland) it shows the window even where
@@ -27,7 +27,7 @@ template <typename T> Reply<T> reply(T *value)
 
 int fail(const char *message)
 {
-    std::fprintf(stderr, "demo-screenshot: %s\n", message);
+    std::fprintf(stderr, "screenshot: %s\n", message);
     return 1;
 }
 
@@ -172,7 +172,7 @@ int main(int argc, char *argv[])
     if (argc == 4 && std::strcmp(argv[1], "--window-of") == 0)
         pid = uint32_t(std::strtoul(argv[2], nullptr, 10));
     if (!(argc == 2 || (argc == 4 && pid > 0))) {
-        std::fprintf(stderr, "usage: demo-screenshot [--window-of PID] <file.png | ->\n");
+        std::fprintf(stderr, "usage: screenshot [--window-of PID] <file.png | ->\n");
         return 2;
     }
     const char *file = argv[argc - 1];
