@@ -111,7 +111,8 @@ void DeploymentCommand::report(const QString &outcome)
     if (m_reported.contains(outcome))
         return;
     m_reported.insert(outcome);
-    QString line = QStringLiteral("Command ") + escapedForLog(m_program) + QLatin1Char(' ') + outcome;
+    QString line =
+        QStringLiteral("Command ") + escapedForLog(m_program) + QLatin1Char(' ') + outcome;
     QString errorLine = QString::fromUtf8(m_firstErrorLine);
     if (errorLine.size() > maxErrorLineLength)
         errorLine = errorLine.left(maxErrorLineLength) + QStringLiteral("...");

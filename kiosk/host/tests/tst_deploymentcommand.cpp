@@ -78,9 +78,8 @@ void TestDeploymentCommand::standardErrorIsEscapedAndBounded()
     QTRY_VERIFY_WITH_TIMEOUT(!command.isRunning(), 5000);
 
     const QString shown = "\\x1B[2J\\rkiosk: forged\\t";
-    QCOMPARE(capture.lines(),
-             QStringList("Command hostile exited with status 1; standard error: " + shown +
-                         QString(200 - 19, 'x') + "..."));
+    QCOMPARE(capture.lines(), QStringList("Command hostile exited with status 1; standard error: " +
+                                          shown + QString(200 - 19, 'x') + "..."));
 }
 
 void TestDeploymentCommand::stoppedWithoutAReport()
