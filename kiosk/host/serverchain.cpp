@@ -102,7 +102,8 @@ std::optional<Algorithm> algorithmOf(const DerElement &identifier)
     if (!oid)
         return std::nullopt;
     Algorithm algorithm{oidText(oid->content), QString()};
-    if (const std::optional<DerElement> parameter = reader.next(); parameter && parameter->tag == oidTag)
+    if (const std::optional<DerElement> parameter = reader.next();
+        parameter && parameter->tag == oidTag)
         algorithm.parameter = oidText(parameter->content);
     return algorithm;
 }
@@ -186,9 +187,9 @@ std::optional<CertificateFacts> factsOf(const QSslCertificate &certificate)
             std::optional<DerElement> value = members.next();
             if (value && value->tag != octetStringTag) // the critical flag
                 value = members.next();
-            const std::optional<QStringList> usages =
-                value && value->tag == octetStringTag ? extendedKeyUsagesOf(value->content)
-                                                      : std::nullopt;
+            const std::optional<QStringList> usages = value && value->tag == octetStringTag
+                                                          ? extendedKeyUsagesOf(value->content)
+                                                          : std::nullopt;
             if (!usages)
                 return std::nullopt;
             facts.hasExtendedKeyUsage = true;
@@ -244,8 +245,9 @@ QString usageFault(const CertificateFacts &facts)
         "2.5.29.37.0",       // anyExtendedKeyUsage
     };
     if (!facts.hasExtendedKeyUsage ||
-        std::any_of(serving.cbegin(), serving.cend(),
-                    [&facts](const QString &usage) { return facts.extendedKeyUsages.contains(usage); }))
+        std::any_of(serving.cbegin(), serving.cend(), [&facts](const QString &usage) {
+            return facts.extendedKeyUsages.contains(usage);
+        }))
         return {};
     return QStringLiteral("an extended key usage that does not allow serving TLS (serverAuth)");
 }

@@ -57,11 +57,11 @@ bool TestServerChain::issue(const QString &name, const QString &issuer,
                             const QStringList &signOptions)
 {
     return openssl(QStringList{"req", "-new"} + keyOptions +
-                   QStringList{"-nodes", "-keyout", name + ".key", "-out", name + ".csr",
-                               "-subj", "/CN=" + name}) &&
+                   QStringList{"-nodes", "-keyout", name + ".key", "-out", name + ".csr", "-subj",
+                               "/CN=" + name}) &&
            openssl(QStringList{"x509", "-req", "-in", name + ".csr", "-CA", issuer + ".crt",
-                               "-CAkey", issuer + ".key", "-CAcreateserial", "-out",
-                               name + ".crt", "-days", "2", "-extfile", extensionFile} +
+                               "-CAkey", issuer + ".key", "-CAcreateserial", "-out", name + ".crt",
+                               "-days", "2", "-extfile", extensionFile} +
                    signOptions);
 }
 
@@ -104,8 +104,8 @@ void TestServerChain::initTestCase()
     QVERIFY(issue("rsa768", "ca", {"-newkey", "rsa:768"}, "server.ext"));
     QVERIFY(issue("p256", "ca", {"-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:P-256"},
                   "server.ext"));
-    QVERIFY(issue("secp256k1", "ca",
-                  {"-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:secp256k1"}, "server.ext"));
+    QVERIFY(issue("secp256k1", "ca", {"-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:secp256k1"},
+                  "server.ext"));
     QVERIFY(issue("under-sha1-ca", "sha1-ca", rsa, "server.ext"));
     QVERIFY(issue("foreign", "other-ca", rsa, "server.ext"));
     QVERIFY(issue("intermediate", "ca", rsa, "intermediate.ext"));
@@ -113,8 +113,7 @@ void TestServerChain::initTestCase()
     QVERIFY(issue("client-only-intermediate", "ca", rsa, "client-only-intermediate.ext"));
     QVERIFY(issue("under-intermediate", "intermediate", rsa, "server.ext"));
     QVERIFY(issue("under-sha1-intermediate", "sha1-intermediate", rsa, "server.ext"));
-    QVERIFY(issue("under-client-only-intermediate", "client-only-intermediate", rsa,
-                  "server.ext"));
+    QVERIFY(issue("under-client-only-intermediate", "client-only-intermediate", rsa, "server.ext"));
 
     // As the kiosk installs them: the settings' CA certificates among the default's.
     QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
@@ -146,14 +145,16 @@ void TestServerChain::chain_data()
     QTest::newRow("sound, below a root signed with SHA-1")
         << QStringList{"under-sha1-ca"} << "127.0.0.1" << sound;
 
-    QTest::newRow("another host") << QStringList{"server"} << "127.0.0.2" << "not verified";
-    QTest::newRow("another CA") << QStringList{"foreign"} << "127.0.0.1" << "not verified";
-    QTest::newRow("wildcard two labels down")
-        << QStringList{"server"} << "a.qor.apps.panel.test" << "not verified";
-    QTest::newRow("wildcard for a top-level domain")
-        << QStringList{"server"} << "example.test" << "not verified";
-    QTest::newRow("common name only")
-        << QStringList{"cn-only.panel.test"} << "cn-only.panel.test" << "no subjectAltName";
+    QTest::newRow("another host") << QStringList{"server"} << "127.0.0.2"
+                                  << "not verified";
+    QTest::newRow("another CA") << QStringList{"foreign"} << "127.0.0.1"
+                                << "not verified";
+    QTest::newRow("wildcard two labels down") << QStringList{"server"} << "a.qor.apps.panel.test"
+                                              << "not verified";
+    QTest::newRow("wildcard for a top-level domain") << QStringList{"server"} << "example.test"
+                                                     << "not verified";
+    QTest::newRow("common name only") << QStringList{"cn-only.panel.test"} << "cn-only.panel.test"
+                                      << "no subjectAltName";
     QTest::newRow("client authentication only")
         << QStringList{"client"} << "127.0.0.1"
         << "an extended key usage that does not allow serving TLS";
@@ -161,15 +162,15 @@ void TestServerChain::chain_data()
                                      << "a signature made with SHA-1";
     QTest::newRow("768-bit RSA key") << QStringList{"rsa768"} << "127.0.0.1"
                                      << "an RSA key of 768 bits";
-    QTest::newRow("EC key on secp256k1")
-        << QStringList{"secp256k1"} << "127.0.0.1" << "an EC key on a curve";
+    QTest::newRow("EC key on secp256k1") << QStringList{"secp256k1"} << "127.0.0.1"
+                                         << "an EC key on a curve";
     QTest::newRow("intermediate signed with SHA-1")
         << QStringList{"under-sha1-intermediate", "sha1-intermediate"} << "127.0.0.1"
         << "a signature made with SHA-1 or another algorithm that the web engine refuses "
            "(1.2.840.113549.1.1.5) in the certificate of sha1-intermediate";
     QTest::newRow("intermediate for client authentication only")
-        << QStringList{"under-client-only-intermediate", "client-only-intermediate"}
-        << "127.0.0.1" << "an extended key usage";
+        << QStringList{"under-client-only-intermediate", "client-only-intermediate"} << "127.0.0.1"
+        << "an extended key usage";
 }
 
 void TestServerChain::chain()
