@@ -104,7 +104,7 @@ QString escapedForLog(const QString &text)
             escaped += QLatin1String("\\t");
         else if (code < 0x20 || code == 0x7f)
             escaped += QLatin1String("\\x") +
-                       QString::number(code, 16).rightJustified(2, QLatin1Char('0')).toUpper();
+                       QString::number(code, 16).rightJustified(2, QLatin1Char('0'));
         else
             escaped += c;
     }

@@ -77,7 +77,7 @@ void TestDeploymentCommand::standardErrorIsEscapedAndBounded()
     command.run("hostile", {});
     QTRY_VERIFY_WITH_TIMEOUT(!command.isRunning(), 5000);
 
-    const QString shown = "\\x1B[2J\\rkiosk: forged\\t";
+    const QString shown = "\\x1b[2J\\rkiosk: forged\\t";
     QCOMPARE(capture.lines(), QStringList("Command hostile exited with status 1; standard error: " +
                                           shown + QString(200 - 19, 'x') + "..."));
 }

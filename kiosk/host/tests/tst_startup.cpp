@@ -431,7 +431,7 @@ void TestStartup::logEscapes_data()
     QTest::newRow("line ends and tab") << "a\nb\r\nc\td"
                                        << "a\\nb\\r\\nc\\td";
     QTest::newRow("other controls and DEL")
-        << QString::fromLatin1("\x00\x01\x1b[31m\x1f\x7f", 9) << "\\x00\\x01\\x1B[31m\\x1F\\x7F";
+        << QString::fromLatin1("\x00\x01\x1b[31m\x1f\x7f", 9) << "\\x00\\x01\\x1b[31m\\x1f\\x7f";
     QTest::newRow("beyond ASCII, backslash")
         << QString::fromUtf8("caf\u00e9 \\n \u2028") << QString::fromUtf8("caf\u00e9 \\n \u2028");
 }
