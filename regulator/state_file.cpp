@@ -69,12 +69,12 @@ int read_user_state(void)
         return -1;
     }
 
-    if (DEBUG)
+    if (LUXREG_DEBUG)
         printf("Read: STATE_PERCENTAGE %ld\n", percentage);
     STATE_FRACTION = 0.01 * (int)percentage;
     STATE_AUTO = (int)automatic;
     STATE_SCREEN_ENABLED = (int)screen_enabled;
-    if (DEBUG) {
+    if (LUXREG_DEBUG) {
         printf("Read: STATE_PERCENTAGE %f\n", STATE_FRACTION);
         printf("Read: STATE_AUTO %d\n", STATE_AUTO);
         printf("Read: STATE_SCREEN_ENABLED %d\n", STATE_SCREEN_ENABLED);
