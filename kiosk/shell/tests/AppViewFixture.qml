@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Window
+import KioskTest
 import "qrc:/"
 
 // Stands in for the shell window around hosted views in the tests: the names a view reads
@@ -12,13 +13,9 @@ Item {
     property color back: "#282828"
     property bool gotOperatedCab: false
     property bool isOperatedCab: false
-    readonly property var servers: JSON.parse(testSupport.startHelper("node", [localPath("../../../tests/support/page-server.js"), localPath("pages")]))
+    readonly property var servers: TestSupport.startPageServer()
     readonly property Window shell: Qt.createComponent("qrc:/main").createObject(null)
     property QtObject framework: null
-
-    function localPath(relative) {
-        return decodeURIComponent(Qt.resolvedUrl(relative).toString().replace(/^file:\/\//, ""));
-    }
 
     function childWhere(children, test) {
         return Array.prototype.find.call(children, test);
@@ -46,7 +43,7 @@ Item {
 
     // The requests the page server has answered for a path and query, as times in ms.
     function requestTimes(pathAndQuery) {
-        return testSupport.readFile(servers.log).split("\n").map(line => line.split(" ")).filter(fields => fields[1] === pathAndQuery).map(fields => Number(fields[0]));
+        return TestSupport.readFile(servers.log).split("\n").map(line => line.split(" ")).filter(fields => fields[1] === pathAndQuery).map(fields => Number(fields[0]));
     }
 
     // The web view and the loading screen inside a view.
@@ -60,8 +57,7 @@ Item {
 
     // The view's log lines of one handler, each from its level letter on ("E - Message: ...").
     function logOf(appView, handler) {
-        const marker = " - VexoAppView::" + appView.name + ": " + handler + " - * - ";
-        return testSupport.logLines().filter(line => line.indexOf(marker) !== -1).map(line => line.substring(line.indexOf(marker) + marker.length));
+        return TestSupport.shellLines("VexoAppView::" + appView.name + ": " + handler);
     }
 
     width: 1024

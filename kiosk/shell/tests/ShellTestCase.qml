@@ -1,5 +1,6 @@
 import QtQuick
 import QtTest
+import KioskTest
 import "qrc:/log.js" as Log
 
 // A test case around a fresh shell window ("qrc:/main") per test, with the deployment
@@ -13,8 +14,8 @@ TestCase {
     function createShell(settings) {
         const component = Qt.createComponent("qrc:/main");
         verify(component.status === Component.Ready, component.errorString());
-        callLogStart = testSupport.readFile(testSupport.env("FAKE_COMMAND_LOG")).length;
-        testSupport.clearLog();
+        callLogStart = TestSupport.readFile(TestSupport.env("FAKE_COMMAND_LOG")).length;
+        TestSupport.clearLog();
         // Without settings the shell reads appSettings, which this runner leaves undefined.
         shell = settings === undefined ? component.createObject(null) : component.createObject(null, {
                 "settings": settings
@@ -33,7 +34,7 @@ TestCase {
 
     // The arguments of every run of the command since the shell was created, one text each.
     function calls(command) {
-        const log = testSupport.readFile(testSupport.env("FAKE_COMMAND_LOG")).substring(callLogStart);
+        const log = TestSupport.readFile(TestSupport.env("FAKE_COMMAND_LOG")).substring(callLogStart);
         return log.split("\n").filter(line => line.startsWith(command + " ")).map(line => line.substring(command.length + 1));
     }
 
@@ -41,10 +42,6 @@ TestCase {
     // event-loop turn as an earlier run reaches the command once that turn is over.
     function tryCompareCalls(command, expected) {
         tryVerify(() => JSON.stringify(calls(command)) === JSON.stringify(expected), 5000, "runs of " + command + " other than " + JSON.stringify(expected));
-    }
-
-    function shellLines(tag) {
-        return testSupport.logLines().filter(line => line.indexOf(" - " + tag + " - * - ") !== -1).map(line => line.substring(line.indexOf(" - * - ") + 7));
     }
 
     // The menu's buttons in their order in the panel, hidden ones included.

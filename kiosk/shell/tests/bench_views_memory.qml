@@ -1,5 +1,6 @@
 import QtQuick
 import QtTest
+import KioskTest
 
 // Benchmark: memory of 1, 3, 5 and 8 hosted views, all sharing one web profile or, with
 // BENCH_PROFILES=separate, one profile each: the PSS of the test process (the browser side of
@@ -14,7 +15,7 @@ AppViewFixture {
 
         // The PSS of this process and its descendants in KiB, from the page server.
         function pssOfTree() {
-            const pid = testSupport.readFile("/proc/self/stat").split(" ")[0];
+            const pid = TestSupport.readFile("/proc/self/stat").split(" ")[0];
             let result = null;
             const request = new XMLHttpRequest();
             request.onreadystatechange = function () {
@@ -29,7 +30,7 @@ AppViewFixture {
 
         // A field of this process's memory summary, in KiB.
         function ownMemory(field) {
-            return Number(new RegExp("^" + field + ":\\s+(\\d+) kB", "m").exec(testSupport.readFile("/proc/self/smaps_rollup"))[1]);
+            return Number(new RegExp("^" + field + ":\\s+(\\d+) kB", "m").exec(TestSupport.readFile("/proc/self/smaps_rollup"))[1]);
         }
 
         function median(samples) {
@@ -41,7 +42,7 @@ AppViewFixture {
         }
 
         function test_memory_of_views() {
-            const separate = testSupport.env("BENCH_PROFILES") === "separate";
+            const separate = TestSupport.env("BENCH_PROFILES") === "separate";
             fixture.shell.visible = false;
             const views = [];
             const figures = [];

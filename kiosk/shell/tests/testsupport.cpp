@@ -1,7 +1,10 @@
 #include "testsupport.h"
 
 #include <QFile>
+#include <QJsonDocument>
 #include <QProcess>
+
+TestSupport::TestSupport(QObject *parent) : QObject(parent) {}
 
 TestSupport::~TestSupport()
 {
@@ -22,6 +25,18 @@ void TestSupport::clearLog()
 {
     m_log.stayInFront();
     m_log.clear();
+}
+
+QStringList TestSupport::shellLines(const QString &tag)
+{
+    const QString marker = QStringLiteral(" - ") + tag + QStringLiteral(" - * - ");
+    QStringList lines;
+    for (const QString &line : logLines()) {
+        const qsizetype at = line.indexOf(marker);
+        if (at != -1)
+            lines.append(line.mid(at + marker.size()));
+    }
+    return lines;
 }
 
 QString TestSupport::readFile(const QString &path) const
@@ -46,4 +61,12 @@ QString TestSupport::startHelper(const QString &program, const QStringList &argu
     while (!helper->canReadLine() && helper->waitForReadyRead(10000)) {
     }
     return QString::fromUtf8(helper->readLine()).trimmed();
+}
+
+QVariantMap TestSupport::startPageServer()
+{
+    const QString addresses = startHelper(QStringLiteral(KIOSK_NODE),
+                                          {QStringLiteral(KIOSK_PAGE_SERVER),
+                                           QStringLiteral(KIOSK_TEST_PAGES)});
+    return QJsonDocument::fromJson(addresses.toUtf8()).toVariant().toMap();
 }

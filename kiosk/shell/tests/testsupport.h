@@ -5,20 +5,29 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
 
-// The QML tests' window on the process, published to them as testSupport: the Qt log lines
-// written since the last clearLog(), files, environment variables and helper processes.
+// The QML tests' window on the process, the singleton TestSupport of module KioskTest: the Qt
+// log lines written since the last clearLog(), files, environment variables and helper
+// processes.
 class TestSupport : public QObject
 {
     Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
 
 public:
-    using QObject::QObject;
+    explicit TestSupport(QObject *parent = nullptr);
     ~TestSupport() override;
 
-    // Lines written before a test's first call of either may be missing: call clearLog() first.
+    // Lines written before a test's first call of one of these may be missing: call clearLog()
+    // first.
     Q_INVOKABLE QStringList logLines();
     Q_INVOKABLE void clearLog();
+    // The shell log lines of one caller tag ("main::framework.setBrightness()"), each from its
+    // level letter on ("D - Value: 80").
+    Q_INVOKABLE QStringList shellLines(const QString &tag);
     // The file's content as UTF-8 text; empty when it cannot be read.
     Q_INVOKABLE QString readFile(const QString &path) const;
     Q_INVOKABLE QString env(const QString &name) const;
@@ -26,6 +35,9 @@ public:
     // to 10 s for the first line of its standard output and returns that line, trimmed; empty
     // when the helper prints none. The helper is to end when its standard input closes.
     Q_INVOKABLE QString startHelper(const QString &program, const QStringList &arguments);
+    // Starts the web server of the test pages beside these tests (tests/support/page-server.js)
+    // and returns the addresses it prints.
+    Q_INVOKABLE QVariantMap startPageServer();
 
 private:
     LogCapture m_log;

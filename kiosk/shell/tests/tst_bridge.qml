@@ -2,6 +2,7 @@ import QtQuick
 import QtTest
 import QtWebEngine
 import QtWebSockets
+import KioskTest
 
 // The page bridge in real pages, connected to the shell's own framework object through a hosted
 // view: every page function, calls made before the channel is ready, the shell's signals, frames
@@ -81,7 +82,7 @@ AppViewFixture {
         // The arguments of each run of the screen state command since init().
         function screenStateCalls() {
             const command = "brightness-control-set-state ";
-            return testSupport.readFile(testSupport.env("FAKE_COMMAND_LOG")).substring(callLogStart).split("\n").filter(line => line.startsWith(command)).map(line => line.substring(command.length));
+            return TestSupport.readFile(TestSupport.env("FAKE_COMMAND_LOG")).substring(callLogStart).split("\n").filter(line => line.startsWith(command)).map(line => line.substring(command.length));
         }
 
         function init() {
@@ -96,8 +97,8 @@ AppViewFixture {
             };
             fixture.shell.nightMode = false;
             director.received = [];
-            callLogStart = testSupport.readFile(testSupport.env("FAKE_COMMAND_LOG")).length;
-            testSupport.clearLog();
+            callLogStart = TestSupport.readFile(TestSupport.env("FAKE_COMMAND_LOG")).length;
+            TestSupport.clearLog();
         }
 
         function cleanup() {
@@ -327,7 +328,7 @@ AppViewFixture {
             const repeater = findChild(fixture.shell, "appsBehindMenu");
             tryCompare(repeater, "count", 1);
             compare(repeater.itemAt(0).name, "listed");
-            const lines = testSupport.logLines().filter(line => line.indexOf(" - main::framework.renderApplications() - * - ") !== -1).map(line => line.substring(line.indexOf(" - * - ") + 7));
+            const lines = TestSupport.shellLines("main::framework.renderApplications()");
             compare(lines, ["E - Dropped application \"passwd\", not a web address: scheme \"file\"", "E - Dropped application \"script\", not a web address: scheme \"javascript\""]);
             fixture.framework.applications = [];
             fixture.framework.renderApplications();

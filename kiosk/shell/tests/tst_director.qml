@@ -1,6 +1,7 @@
 import QtQuick
 import QtTest
 import QtWebSockets
+import KioskTest
 
 // The shell window's side of the director link: application lists into views and menu buttons,
 // the cab state, identifiers, signed tokens, the wait screen texts, and "signToken" on the link.
@@ -9,15 +10,11 @@ ShellTestCase {
 
     readonly property string directorTag: "main::vexoDirectorClient.onMessageReceived()"
     readonly property string renderTag: "main::framework.renderApplications()"
-    readonly property var pages: JSON.parse(testSupport.startHelper("node", [localPath("../../../tests/support/page-server.js"), localPath("pages")]))
-
-    function localPath(relative) {
-        return decodeURIComponent(Qt.resolvedUrl(relative).toString().replace(/^file:\/\//, ""));
-    }
+    readonly property var pages: TestSupport.startPageServer()
 
     function settings(extra) {
         return Object.assign({
-                "cachePath": testSupport.env("KIOSK_TEST_CACHE_DIR")
+                "cachePath": TestSupport.env("KIOSK_TEST_CACHE_DIR")
             }, extra);
     }
 
@@ -164,7 +161,7 @@ ShellTestCase {
         compare(viewNames("appsBehindMenu").concat(viewNames("appsInFrontMenu")), ["app"]);
         const view = viewsOf(data.list)[0];
         verify(view !== undefined, "no view in " + data.list);
-        compare([view.name, view.url, view.cachePath, view.sharedObject === framework, view.enabled], ["app", entry("app").url, testSupport.env("KIOSK_TEST_CACHE_DIR"), true, true]);
+        compare([view.name, view.url, view.cachePath, view.sharedObject === framework, view.enabled], ["app", entry("app").url, TestSupport.env("KIOSK_TEST_CACHE_DIR"), true, true]);
         compare([view.alwaysVisible, view.visibleInOperatedCab, view.visibleInNonOperatedCab], data.derived.slice(1));
         const buttons = menuButtons();
         compare(buttons.map(button => [button.app, button.text]), data.menu ? [["app", "APP"]] : []);
@@ -245,7 +242,7 @@ ShellTestCase {
         compare(menuButtons().map(button => [button.app, button.text]), [["qor", "QOR"], ["tolva", "7"], ["dora", "DORA"]]);
         compare(viewNames("appsBehindMenu"), ["qor", "tolva", "dora"]);
         compare(viewsOf("appsInFrontMenu").map(view => [view.name, view.alwaysVisible]), [["alarm", false], ["depot", true]]);
-        compare(testSupport.logLines().filter(line => line.indexOf("of different type") !== -1), []);
+        compare(TestSupport.logLines().filter(line => line.indexOf("of different type") !== -1), []);
     }
 
     function test_empty_application_list_data() {
@@ -342,8 +339,8 @@ ShellTestCase {
         compare(viewNames("appsBehindMenu"), kept);
         compare(menuButtons().map(button => button.app), kept);
         compare(framework.applications.map(application => application.name), kept);
-        compare(shellLines(renderTag), data.dropped === "" ? [] : ["E - Dropped application \"app\", not a web address: " + data.dropped]);
-        verify(testSupport.logLines().every(line => line.indexOf("c2VjcmV0") === -1), "a dropped address in the log");
+        compare(TestSupport.shellLines(renderTag), data.dropped === "" ? [] : ["E - Dropped application \"app\", not a web address: " + data.dropped]);
+        verify(TestSupport.logLines().every(line => line.indexOf("c2VjcmV0") === -1), "a dropped address in the log");
     }
 
     function test_entries_of_a_list_are_capped() {
@@ -358,7 +355,7 @@ ShellTestCase {
         compare(shell.maxApplications, 32);
         compare(viewNames("appsInFrontMenu"), list.slice(0, 32).map(app => app.name));
         compare(framework.applications.length, 32);
-        compare(shellLines(renderTag), ["E - Dropped 8 applications after the first 32"]);
+        compare(TestSupport.shellLines(renderTag), ["E - Dropped 8 applications after the first 32"]);
     }
 
     function test_operated_cab_data() {
@@ -464,7 +461,7 @@ ShellTestCase {
         const names = ["currentApp", "lastApp", "movementNumber", "rollingStockNumber", "applications", "showMenu", "brightness"];
         const before = names.map(name => framework[name]);
         send(data.type, data.data);
-        compare(shellLines(directorTag), data.lines);
+        compare(TestSupport.shellLines(directorTag), data.lines);
         const expected = names.map((name, i) => data.changes.hasOwnProperty(name) ? data.changes[name] : before[i]);
         compare(names.map(name => framework[name]), expected);
     }
@@ -508,8 +505,8 @@ ShellTestCase {
         compare(signedTokenSpy.count, data.emitted ? 1 : 0);
         if (data.emitted)
             compare(signedTokenSpy.signalArguments[0][0], data.data);
-        compare(shellLines(directorTag), ["D - Type: signedToken Data: ", "D - Got signedToken: "]);
-        verify(testSupport.logLines().every(line => line.indexOf("c2lnbmVkLTdmM2E") === -1), "a signed token in the log");
+        compare(TestSupport.shellLines(directorTag), ["D - Type: signedToken Data: ", "D - Got signedToken: "]);
+        verify(TestSupport.logLines().every(line => line.indexOf("c2lnbmVkLTdmM2E") === -1), "a signed token in the log");
     }
 
     function test_wait_screen_texts_data() {

@@ -1,5 +1,6 @@
 import QtQuick
 import QtTest
+import KioskTest
 import "qrc:/log.js" as Log
 
 // The shell window's start-up, its framework object and the screen state command.
@@ -12,17 +13,17 @@ ShellTestCase {
                 "logLevel": "debug",
                 "windowed": false
             });
-        compare(shellLines("main::root.onCompleted()"), ["D - args: " + Qt.application.arguments.join(","), "D - got VEXO address: " + testSupport.env("KIOSK_TEST_IP_ADDRESS"), "D - canLoadClientApps: false", "D - loaded settings: " + JSON.stringify({
+        compare(TestSupport.shellLines("main::root.onCompleted()"), ["D - args: " + Qt.application.arguments.join(","), "D - got VEXO address: " + TestSupport.env("KIOSK_TEST_IP_ADDRESS"), "D - canLoadClientApps: false", "D - loaded settings: " + JSON.stringify({
                         "logLevel": "debug",
                         "windowed": false
                     })]);
-        verify(testSupport.logLines().every(line => line.indexOf("pass-phrase-1234") === -1));
+        verify(TestSupport.logLines().every(line => line.indexOf("pass-phrase-1234") === -1));
     }
 
     function test_without_settings_file() {
         compare(appSettings, undefined);
         createShell();
-        compare(shellLines("main::root.onCompleted()").slice(2), ["D - canLoadClientApps: false", "D - loaded settings: {}"]);
+        compare(TestSupport.shellLines("main::root.onCompleted()").slice(2), ["D - canLoadClientApps: false", "D - loaded settings: {}"]);
         compare([shell.logLevel, shell.flags, part("satisfier").interval], [Log.DEBUG, Qt.Window | Qt.FramelessWindowHint, 5000]);
     }
 
@@ -67,17 +68,17 @@ ShellTestCase {
                 "logLevel": data.setting
             });
         compare(shell.logLevel, data.level);
-        testSupport.clearLog();
+        TestSupport.clearLog();
         for (let level = Log.FATAL; level <= Log.DEBUG; ++level)
             Log.write(level, "tst_framework::testCase.test_log_level()", "");
-        compare(shellLines("tst_framework::testCase.test_log_level()").length, data.level + 1);
+        compare(TestSupport.shellLines("tst_framework::testCase.test_log_level()").length, data.level + 1);
     }
 
     function test_first_lines_pass_any_threshold() {
         createShell({
                 "logLevel": "fatal"
             });
-        compare(shellLines("main::root.onCompleted()"), ["D - args: " + Qt.application.arguments.join(","), "D - got VEXO address: " + testSupport.env("KIOSK_TEST_IP_ADDRESS")]);
+        compare(TestSupport.shellLines("main::root.onCompleted()"), ["D - args: " + Qt.application.arguments.join(","), "D - got VEXO address: " + TestSupport.env("KIOSK_TEST_IP_ADDRESS")]);
     }
 
     function test_watchdog_interval_setting_data() {
@@ -162,13 +163,13 @@ ShellTestCase {
         for (const [call, app, current, last] of data.steps) {
             const name = call === "hide" ? framework.lastApp : app;
             const wasCurrent = framework.currentApp;
-            testSupport.clearLog();
+            TestSupport.clearLog();
             framework[call](app);
             compare([framework.currentApp, framework.lastApp], [current, last], call + " " + app);
             const expected = ["D - Value: " + name];
             if (wasCurrent === name)
                 expected.push("I - " + name + " is already current app");
-            compare(shellLines("main::framework.setCurrentApp()"), expected);
+            compare(TestSupport.shellLines("main::framework.setCurrentApp()"), expected);
         }
     }
 
@@ -202,14 +203,14 @@ ShellTestCase {
         createShell();
         const framework = part("framework");
         framework.setBrightness(80);
-        compare(shellLines("main::framework.setBrightness()"), ["D - Value: 80"]);
-        compare(shellLines("main::framework.onBrightnessChanged()"), ["D - "]);
-        compare(shellLines("main::framework.getBrightness()"), ["D - Return: 80"]);
-        testSupport.clearLog();
+        compare(TestSupport.shellLines("main::framework.setBrightness()"), ["D - Value: 80"]);
+        compare(TestSupport.shellLines("main::framework.onBrightnessChanged()"), ["D - "]);
+        compare(TestSupport.shellLines("main::framework.getBrightness()"), ["D - Return: 80"]);
+        TestSupport.clearLog();
         framework.disableScreen();
         framework.autoBrightnessAdjust = false;
-        compare(shellLines("main::framework.onScreenDisabledChanged()"), ["D - "]);
-        compare(shellLines("main::framework.onAutoBrightnessAdjustChanged()"), ["D - "]);
+        compare(TestSupport.shellLines("main::framework.onScreenDisabledChanged()"), ["D - "]);
+        compare(TestSupport.shellLines("main::framework.onAutoBrightnessAdjustChanged()"), ["D - "]);
     }
 
     function test_screen_off_and_on() {

@@ -1,5 +1,6 @@
 import QtQuick
 import QtTest
+import KioskTest
 import "qrc:/log.js" as Log
 
 // The shell's log lines: their format and the threshold that filters them.
@@ -8,9 +9,10 @@ TestCase {
 
     readonly property string tag: "tst_log::testCase.test()"
 
-    // The lines that Log.write handed to the Qt message log since the last clearLog().
+    // The whole lines, time stamp first, that Log.write handed to the Qt message log for this
+    // test's tag since the last clearLog().
     function writtenLines() {
-        return testSupport.logLines().filter(line => line.indexOf(" - " + tag + " - * - ") !== -1);
+        return TestSupport.logLines().filter(line => line.indexOf(tag) !== -1);
     }
 
     function cleanup() {
@@ -57,7 +59,7 @@ TestCase {
     }
 
     function test_line_format(data) {
-        testSupport.clearLog();
+        TestSupport.clearLog();
         Log.write(data.level, tag, data.message);
         const lines = writtenLines();
         compare(lines.length, 1);
@@ -87,11 +89,9 @@ TestCase {
     }
 
     function test_long_message(data) {
-        testSupport.clearLog();
+        TestSupport.clearLog();
         Log.write(Log.DEBUG, tag, data.message);
-        const lines = writtenLines();
-        compare(lines.length, 1);
-        compare(lines[0].substring(lines[0].indexOf(" - * - D - ") + " - * - D - ".length), data.shown);
+        compare(TestSupport.shellLines(tag), ["D - " + data.shown]);
     }
 
     function test_time_stamp() {
@@ -123,7 +123,7 @@ TestCase {
         Log.setThreshold(data.threshold);
         const written = [];
         for (let level = -1; level <= 5; ++level) {
-            testSupport.clearLog();
+            TestSupport.clearLog();
             Log.write(level, tag, "level " + level);
             written.push(writtenLines().length === 1);
         }

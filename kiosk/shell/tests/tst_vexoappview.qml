@@ -1,6 +1,7 @@
 import QtQuick
 import QtTest
 import QtWebEngine
+import KioskTest
 
 // Hosted views with the real web engine and pages from a local server: loading, the retry after
 // failures, refused certificates, the page's console and dialogs, the cab rule, renderer loss, and
@@ -12,7 +13,7 @@ AppViewFixture {
         id: testCase
 
         function init() {
-            testSupport.clearLog();
+            TestSupport.clearLog();
             fixture.framework.currentApp = "qor";
             fixture.gotOperatedCab = false;
             fixture.isOperatedCab = false;
@@ -64,7 +65,7 @@ AppViewFixture {
             tryCompare(first, "loaded", true, 10000);
             tryCompare(second, "loaded", true, 10000);
             // Local storage reaches the disk under the cache directory.
-            tryVerify(() => testSupport.readFile(fixture.servers.cache + "/Local Storage/leveldb/000003.log").indexOf(kept) !== -1, 20000);
+            tryVerify(() => TestSupport.readFile(fixture.servers.cache + "/Local Storage/leveldb/000003.log").indexOf(kept) !== -1, 20000);
             first.destroy();
             second.destroy();
         }
@@ -182,7 +183,7 @@ AppViewFixture {
         }
 
         function test_out_of_reach_of_a_page_data() {
-            const localPage = "file://" + fixture.localPath("pages/local.html");
+            const localPage = String(Qt.resolvedUrl("pages/local.html"));
             const link = address => "document.body.innerHTML = '<a id=\"target\" style=\"display:block;width:1000px;height:700px\" href=\"" + address + "\">x</a>'; ";
             const read = how => how + ".then(text => console.log('read: ' + text.length), () => console.log('read: failed')); ";
             return [{
@@ -227,7 +228,7 @@ AppViewFixture {
                 });
             tryCompare(view, "loaded", true, 10000);
             const webView = fixture.webView(view);
-            const callLogStart = testSupport.readFile(testSupport.env("FAKE_COMMAND_LOG")).length;
+            const callLogStart = TestSupport.readFile(TestSupport.env("FAKE_COMMAND_LOG")).length;
             webView.runJavaScript(data.script);
             if (data.press) {
                 wait(200);
@@ -240,7 +241,7 @@ AppViewFixture {
             verify(pageConsole().indexOf("local file shown") === -1, "a local page was shown");
             compare(String(webView.url), address);
             compare(fixture.logOf(view, "view.onNavigationRequested"), data.refused ? [data.refused] : []);
-            const started = testSupport.readFile(testSupport.env("FAKE_COMMAND_LOG")).substring(callLogStart).split("\n");
+            const started = TestSupport.readFile(TestSupport.env("FAKE_COMMAND_LOG")).substring(callLogStart).split("\n");
             compare(started.filter(line => line.startsWith("xdg-open")), [], "no program started for an address");
             view.destroy();
         }

@@ -1,5 +1,6 @@
 import QtQuick
 import QtTest
+import KioskTest
 import "qrc:/"
 
 // The watchdog satisfier runs satisfy-watchdog (the recording fake) every interval.
@@ -10,7 +11,7 @@ TestCase {
     readonly property int timerSlackMs: 50
 
     function callLog() {
-        return testSupport.readFile(testSupport.env("FAKE_COMMAND_LOG"));
+        return TestSupport.readFile(TestSupport.env("FAKE_COMMAND_LOG"));
     }
 
     function callsSince(start) {

@@ -1,6 +1,7 @@
 import QtQuick
 import QtTest
 import QtWebSockets
+import KioskTest
 
 // The link tests' handle on the director link's two peers, which link-peers.js runs around the
 // test: the real director and the scripted peer. It keeps everything they report and makes
@@ -76,7 +77,7 @@ Item {
     WebSocket {
         id: control
 
-        url: testSupport.env("LINK_CONTROL_URL")
+        url: TestSupport.env("LINK_CONTROL_URL")
         active: true
         onTextMessageReceived: function (text) {
             const message = JSON.parse(text);

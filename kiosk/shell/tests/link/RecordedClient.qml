@@ -1,4 +1,5 @@
 import QtQuick
+import KioskTest
 import "qrc:/"
 
 // The director link client as the tests use it: it records every status and message it reports
@@ -22,12 +23,12 @@ SocketIOClient {
         return statuses.filter(entry => entry.status === status).map(entry => entry.time);
     }
 
-    // The link's log lines since the last testSupport.clearLog(), parsed:
+    // The link's log lines since the last TestSupport.clearLog(), parsed:
     // {time, tag, level, message}, e.g. tag "heartBeat.onTriggered()".
     function logEntries() {
         const pattern = /^(\S+) - SocketIOClient::(\S+) - \* - (\S+) - ([\s\S]*)$/;
         const entries = [];
-        for (const line of testSupport.logLines()) {
+        for (const line of TestSupport.logLines()) {
             const match = pattern.exec(line);
             if (match)
                 entries.push({

@@ -1,5 +1,6 @@
 import QtQuick
 import QtTest
+import KioskTest
 
 // Soak of the director link (label bench): director restarts, each followed by a reconnect, and
 // silent links, each detected by the ping time-out. The figures go to the peers' log as
@@ -7,7 +8,7 @@ import QtTest
 TestCase {
     id: testCase
 
-    readonly property int cycles: Number(testSupport.env("LINK_SOAK_CYCLES") || 100)
+    readonly property int cycles: Number(TestSupport.env("LINK_SOAK_CYCLES") || 100)
     // The scripted peer's handshake: pings every 3000 ms, a stall is noticed 1000 ms + one tick
     // after the unanswered ping.
     readonly property string handshake: "0{\"sid\":\"soak\",\"upgrades\":[],\"pingInterval\":3000,\"pingTimeout\":1000}"
@@ -19,7 +20,7 @@ TestCase {
 
     function residentKilobytes() {
         gc();
-        return Number(/VmRSS:\s+(\d+) kB/.exec(testSupport.readFile("/proc/self/status"))[1]);
+        return Number(/VmRSS:\s+(\d+) kB/.exec(TestSupport.readFile("/proc/self/status"))[1]);
     }
 
     function distribution(values) {
@@ -76,7 +77,7 @@ TestCase {
                 });
             peers.waitFor(() => connectedCount() > connectedBefore, 30000, "reconnect " + cycle);
             downtimes[abrupt ? "dropped" : "closed"].push(client.statusTimes("connected").pop() - droppedAt);
-            testSupport.clearLog();
+            TestSupport.clearLog();
         }
         peers.report("director restart to connected (ms)", {
                 "all": distribution(downtimes.closed.concat(downtimes.dropped)),
@@ -104,7 +105,7 @@ TestCase {
             sinceLastPing.push(timedOut - before.filter(entry => entry.tag === "heartBeat.onTriggered()").pop().time);
             sinceLastPong.push(timedOut - before.filter(entry => entry.message === "Received pong").pop().time);
             peers.waitFor(() => client.lastStatus() === "closed", 10000, "closed " + cycle);
-            testSupport.clearLog();
+            TestSupport.clearLog();
         }
         peers.report("stall to Socket timed out (ms)", {
                 "fromTheUnansweredPing": distribution(sinceLastPing),

@@ -1,5 +1,6 @@
 import QtQuick
 import QtTest
+import KioskTest
 
 // The director link client against the real Socket.IO 2.x director (pingInterval 1000 ms,
 // pingTimeout 3000 ms, see CMakeLists.txt).
@@ -13,7 +14,7 @@ TestCase {
         failOnWarning(/./);
         peers.waitUntilReady();
         peers.clear();
-        testSupport.clearLog();
+        TestSupport.clearLog();
     }
 
     function connectClient(address) {
@@ -74,7 +75,7 @@ TestCase {
         compare(client.messages[0].type, "signedToken");
         compare(client.messages[0].data, token);
         verify(client.logged("Received data message: "));
-        for (const line of testSupport.logLines())
+        for (const line of TestSupport.logLines())
             verify(line.indexOf(token) < 0, "token in log line: " + line);
     }
 

@@ -1,5 +1,6 @@
 import QtQuick
 import QtTest
+import KioskTest
 
 // The director link client under a flood of random and mutated frames from the scripted peer:
 // no script error escapes its handlers (any warning fails the test), the link stays up, the
@@ -13,7 +14,7 @@ TestCase {
 
     function residentKilobytes() {
         gc();
-        const status = testSupport.readFile("/proc/self/status");
+        const status = TestSupport.readFile("/proc/self/status");
         return Number(/VmRSS:\s+(\d+) kB/.exec(status)[1]);
     }
 
@@ -32,7 +33,7 @@ TestCase {
         verify(client.messages.length > 1 && client.statuses.length > 0, "frames got through to the owner");
         client.messages = [];
         client.statuses = [];
-        testSupport.clearLog();
+        TestSupport.clearLog();
     }
 
     function test_fuzz() {

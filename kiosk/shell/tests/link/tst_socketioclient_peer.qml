@@ -1,5 +1,6 @@
 import QtQuick
 import QtTest
+import KioskTest
 import "qrc:/log.js" as Log
 
 // The director link client against the scripted peer: the handshake, every kind of incoming
@@ -22,7 +23,7 @@ TestCase {
         peers.peer("answerUpgrades", "accept");
         peers.peer("answerPings", true);
         peers.clear();
-        testSupport.clearLog();
+        TestSupport.clearLog();
     }
 
     function createClient(address) {
@@ -222,7 +223,7 @@ TestCase {
 
     function test_send_message_while_not_connected() {
         openSocket();
-        testSupport.clearLog();
+        TestSupport.clearLog();
         client.sendMessage("signToken", "dropped");
         compare(client.logEntries(), [], "no log line");
         peers.peer("send", handshake(60000, 60000));
@@ -394,7 +395,7 @@ TestCase {
         connectQuietLink();
         const connectedBefore = client.statusTimes("connected").length;
         markReceived();
-        testSupport.clearLog();
+        TestSupport.clearLog();
         sendFrames(data.frames);
         sync();
         const lines = client.logEntries().filter(entry => entry.tag === "socket.onTextMessageReceived()").map(entry => entry.level + " " + entry.message);
@@ -475,10 +476,10 @@ TestCase {
 
     function test_signed_token_stays_out_of_the_log(data) {
         connectQuietLink();
-        testSupport.clearLog();
+        TestSupport.clearLog();
         peers.peer("send", data.frame);
         sync();
-        const lines = testSupport.logLines();
+        const lines = TestSupport.logLines();
         verify(lines.length > 0);
         verify(!lines.some(line => line.indexOf(data.token) >= 0), "the token stays out of the log");
         const dataLines = client.logMessages().filter(line => line.startsWith("D Received data message: "));
@@ -521,7 +522,7 @@ TestCase {
 
     function test_message_size_cap(data) {
         connectQuietLink();
-        testSupport.clearLog();
+        TestSupport.clearLog();
         client.statuses = [];
         sendFrames(data.frames);
         if (data.dataLength !== undefined) {
