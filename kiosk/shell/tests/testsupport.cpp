@@ -65,8 +65,8 @@ QString TestSupport::startHelper(const QString &program, const QStringList &argu
 
 QVariantMap TestSupport::startPageServer()
 {
-    const QString addresses = startHelper(QStringLiteral(KIOSK_NODE),
-                                          {QStringLiteral(KIOSK_PAGE_SERVER),
-                                           QStringLiteral(KIOSK_TEST_PAGES)});
+    const QString addresses =
+        startHelper(QStringLiteral(KIOSK_NODE),
+                    {QStringLiteral(KIOSK_PAGE_SERVER), QStringLiteral(KIOSK_TEST_PAGES)});
     return QJsonDocument::fromJson(addresses.toUtf8()).toVariant().toMap();
 }
