@@ -14,11 +14,12 @@ Item {
     property bool gotOperatedCab: false
     property bool isOperatedCab: false
     readonly property var servers: TestSupport.startPageServer()
-    readonly property Window shell: Qt.createComponent("qrc:/main").createObject(null)
-    property QtObject framework: null
+    // The shell window and its framework object, of types the bundle defines.
+    readonly property var shell: Qt.createComponent("qrc:/main").createObject(null)
+    property var framework: null
 
     function childWhere(children, test) {
-        return Array.prototype.find.call(children, test);
+        return Array.from(children).find(test);
     }
 
     function page(name) {
@@ -36,7 +37,7 @@ Item {
 
     // Commands to the page server: "open" (the closed port), "kill?pid=<pid>".
     function control(command) {
-        const request = new XMLHttpRequest();
+        const request = new XMLHttpRequest(); // qmllint disable unqualified
         request.open("POST", servers.http + "/control/" + command);
         request.send();
     }

@@ -47,7 +47,7 @@ TestCase {
     // The menu's buttons in their order in the panel, hidden ones included.
     function menuButtons() {
         const flow = part("menuPanel").children[0];
-        return Array.prototype.filter.call(flow.children, child => child.app !== undefined);
+        return Array.from(flow.children).filter(child => child.app !== undefined);
     }
 
     function releaseOn(item) {
@@ -59,7 +59,7 @@ TestCase {
         if (shell)
             shell.destroy();
         shell = null;
-        Log.setThreshold(undefined);
+        Log.setThreshold(undefined); // qmllint disable unqualified
     }
 
     when: windowShown

@@ -24,12 +24,15 @@ AppViewFixture {
                 messages.push(message);
             }
             Component.onCompleted: {
+                // Debian's description of WebEngineView leaves userScripts' type out.
+                // qmllint disable type
                 userScripts.collection = [{
                         "name": "framework",
                         "sourceUrl": "qrc:///framework",
                         "injectionPoint": WebEngineScript.DocumentReady,
                         "worldId": WebEngineScript.MainWorld
                     }];
+                // qmllint enable type
             }
         }
     }
@@ -439,7 +442,7 @@ AppViewFixture {
 
         property var received: []
 
-        host: "127.0.0.1"
+        host: "127.0.0.1" // qmllint disable type
         port: 0
         listen: true
         onClientConnected: function (webSocket) {

@@ -13,15 +13,15 @@ ShellTestCase {
                 "logLevel": "debug",
                 "windowed": false
             });
-        compare(TestSupport.shellLines("main::root.onCompleted()"), ["D - args: " + Qt.application.arguments.join(","), "D - got VEXO address: " + TestSupport.env("KIOSK_TEST_IP_ADDRESS"), "D - canLoadClientApps: false", "D - loaded settings: " + JSON.stringify({
+        compare(TestSupport.shellLines("main::root.onCompleted()"), ["D - args: " + Array.from(Qt.application.arguments).join(","), "D - got VEXO address: " + TestSupport.env("KIOSK_TEST_IP_ADDRESS"), "D - canLoadClientApps: false", "D - loaded settings: " + JSON.stringify({
                         "logLevel": "debug",
                         "windowed": false
                     })]);
-        verify(TestSupport.logLines().every(line => line.indexOf("pass-phrase-1234") === -1));
+        verify(TestSupport.logLines().every(line => line.indexOf("pass-phrase-1234") === -1)); // qmllint disable type
     }
 
     function test_without_settings_file() {
-        compare(appSettings, undefined);
+        compare(appSettings, undefined); // qmllint disable unqualified
         createShell();
         compare(TestSupport.shellLines("main::root.onCompleted()").slice(2), ["D - canLoadClientApps: false", "D - loaded settings: {}"]);
         compare([shell.logLevel, shell.flags, part("satisfier").interval], [Log.DEBUG, Qt.Window | Qt.FramelessWindowHint, 5000]);
@@ -78,7 +78,7 @@ ShellTestCase {
         createShell({
                 "logLevel": "fatal"
             });
-        compare(TestSupport.shellLines("main::root.onCompleted()"), ["D - args: " + Qt.application.arguments.join(","), "D - got VEXO address: " + TestSupport.env("KIOSK_TEST_IP_ADDRESS")]);
+        compare(TestSupport.shellLines("main::root.onCompleted()"), ["D - args: " + Array.from(Qt.application.arguments).join(","), "D - got VEXO address: " + TestSupport.env("KIOSK_TEST_IP_ADDRESS")]);
     }
 
     function test_watchdog_interval_setting_data() {

@@ -3,6 +3,9 @@ import QtTest
 import Qt5Compat.GraphicalEffects
 import "qrc:/"
 
+// qmllint disable type
+// (qmllint does not follow "qrc:/" imports: GlyphGlow is the bundle's)
+
 // The glyph buttons' glow draws what the Glow of Qt's graphical-effects compatibility module
 // draws with radius 15, 100 samples and spread 0.4, pixel for pixel: both glyphs, in day and
 // night colours, upright and turned as the day/night button turns.
@@ -35,7 +38,7 @@ Item {
                 anchors.centerIn: parent
                 text: cell.text
                 color: cell.color
-                font.family: iconFont.name
+                font.family: iconFont.name // qmllint disable unqualified
                 font.pixelSize: 23
                 smooth: true
             }
@@ -58,9 +61,9 @@ Item {
         y: 10
 
         GlyphGlow {
-            anchors.fill: ours.glyph
-            source: ours.glyph
-            color: ours.back
+            anchors.fill: ours.glyph // qmllint disable
+            source: ours.glyph // qmllint disable
+            color: ours.back // qmllint disable
         }
     }
 

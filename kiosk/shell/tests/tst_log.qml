@@ -3,6 +3,9 @@ import QtTest
 import KioskTest
 import "qrc:/log.js" as Log
 
+// qmllint disable unqualified type
+// (qmllint does not follow "qrc:/" imports: Log is the bundle's)
+
 // The shell's log lines: their format and the threshold that filters them.
 TestCase {
     id: testCase

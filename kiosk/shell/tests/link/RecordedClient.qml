@@ -2,6 +2,9 @@ import QtQuick
 import KioskTest
 import "qrc:/"
 
+// qmllint disable type unqualified
+// (qmllint does not follow "qrc:/" imports: SocketIOClient is the bundle's)
+
 // The director link client as the tests use it: it records every status and message it reports
 // and reads back its own log lines.
 SocketIOClient {

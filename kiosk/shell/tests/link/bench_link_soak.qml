@@ -2,6 +2,9 @@ import QtQuick
 import QtTest
 import KioskTest
 
+// qmllint disable type
+// (qmllint does not follow "qrc:/" imports: RecordedClient's base SocketIOClient is the bundle's)
+
 // Soak of the director link (label bench): director restarts, each followed by a reconnect, and
 // silent links, each detected by the ping time-out. The figures go to the peers' log as
 // "link-test" lines. LINK_SOAK_CYCLES sets the number of each (100 when unset).

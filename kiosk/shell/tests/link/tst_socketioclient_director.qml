@@ -2,6 +2,9 @@ import QtQuick
 import QtTest
 import KioskTest
 
+// qmllint disable type
+// (qmllint does not follow "qrc:/" imports: RecordedClient's base SocketIOClient is the bundle's)
+
 // The director link client against the real Socket.IO 2.x director (pingInterval 1000 ms,
 // pingTimeout 3000 ms, see CMakeLists.txt).
 TestCase {

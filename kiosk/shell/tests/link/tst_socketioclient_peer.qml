@@ -3,6 +3,9 @@ import QtTest
 import KioskTest
 import "qrc:/log.js" as Log
 
+// qmllint disable type
+// (qmllint does not follow "qrc:/" imports: RecordedClient's base SocketIOClient is the bundle's)
+
 // The director link client against the scripted peer: the handshake, every kind of incoming
 // packet, the outgoing texts, a silent link, refused and stalled upgrades.
 TestCase {
@@ -12,7 +15,7 @@ TestCase {
     readonly property string syncedText: "42[\"synced\", null]"
     // The most characters of a director payload that the client's log line shows, after its
     // "Received data message: ".
-    readonly property int loggedPayloadLength: Log.MAX_MESSAGE_LENGTH - "Received data message: ".length
+    readonly property int loggedPayloadLength: Log.MAX_MESSAGE_LENGTH - "Received data message: ".length // qmllint disable unqualified
     // The largest director message the client reads, in bytes.
     readonly property int maxMessageSize: 1024 * 1024
     // How many texts the peer had received when the current step began.
