@@ -141,6 +141,8 @@ class DemoDirector {
         this.screen = screen;
         this.samples = new RegulatorSamples({ lightFile, stateFile, backlightFile });
         this.signingKey = crypto.randomBytes(32);
+        // The console's address holds this, and only this process and its run folder know it.
+        this.secret = crypto.randomBytes(16).toString('hex');
         this.kiosks = new Map();
         this.log = [];
         this.light = 1000;
@@ -176,7 +178,7 @@ class DemoDirector {
             this.handle(req, res).catch((error) => this.failed(req, res, error)));
         const port = await listen(this.consoleServer);
         this.consoleHost = `127.0.0.1:${port}`;
-        this.consoleUrl = `http://${this.consoleHost}/`;
+        this.consoleUrl = `http://${this.consoleHost}/${this.secret}/`;
         if (this.screenshots) this.watcher = setInterval(() => this.watchStateFile(), WATCH_INTERVAL_MS);
         return this;
     }
@@ -269,21 +271,36 @@ class DemoDirector {
         return res.end(png);
     }
 
+    // The part of a path below the console's secret ("/api/state"), or null when the path does
+    // not begin with it.
+    belowSecret(pathname) {
+        const prefix = Buffer.from(`/${this.secret}/`);
+        const given = Buffer.from(pathname).subarray(0, prefix.length);
+        if (given.length !== prefix.length || !crypto.timingSafeEqual(given, prefix)) return null;
+        return pathname.slice(prefix.length - 1);
+    }
+
     // Only this console's own page may call it: the address it was reached by must be the
-    // console's (no other host name pointing here), and a POST must come from its own origin.
+    // console's (no other host name pointing here), its path must begin with the run's secret
+    // (other users of the machine reach 127.0.0.1 too, but do not know it), and a POST must come
+    // from its own origin.
     async handle(req, res) {
         if (req.headers.host !== this.consoleHost) return res.writeHead(421).end();
         let pathname;
         try {
-            pathname = new URL(req.url, this.consoleUrl).pathname;
+            pathname = new URL(req.url, `http://${this.consoleHost}/`).pathname;
         } catch {
             return res.writeHead(400).end();
         }
-        const route = `${req.method} ${pathname}`;
+        if (pathname === `/${this.secret}` && req.method === 'GET')
+            return res.writeHead(301, { Location: `/${this.secret}/` }).end();
+        const inner = this.belowSecret(pathname);
+        if (inner === null) return res.writeHead(404).end();
+        const route = `${req.method} ${inner}`;
         if (route === 'GET /api/state') return sendJson(res, 200, this.state());
         if (route === 'GET /api/samples') return this.samples.listen(req, res);
         if (route === 'GET /api/screen') return this.sendScreen(res);
-        if (req.method === 'GET') return serveStatic(PAGE_DIR, req, res);
+        if (req.method === 'GET') return serveStatic(PAGE_DIR, req, res, inner);
         if (req.method !== 'POST') return res.writeHead(405).end();
         if ((req.headers.origin && req.headers.origin !== `http://${this.consoleHost}`)
             || !String(req.headers['content-type']).startsWith('application/json'))

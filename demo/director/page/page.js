@@ -20,7 +20,7 @@
         return response.json();
     }
 
-    const send = (name, data) => post("/api/send", { name, data });
+    const send = (name, data) => post("api/send", { name, data });
 
     function showPresets(state) {
         presets = state.presets;
@@ -67,7 +67,7 @@
 
     async function poll() {
         try {
-            const response = await fetch("/api/state", { cache: "no-store" });
+            const response = await fetch("api/state", { cache: "no-store" });
             show(await response.json());
         } catch (error) {
             element("kiosks").textContent = "The demo director does not answer: " + error.message;
@@ -101,10 +101,10 @@
     element("light").addEventListener("input", function () {
         element("light-value").textContent = this.value;
     });
-    element("light").addEventListener("change", () => post("/api/light", { level: Number(element("light").value) }));
+    element("light").addEventListener("change", () => post("api/light", { level: Number(element("light").value) }));
 
     const plot = new window.RegulatorPlot(element("plot"), { light: Number(element("light").max) });
-    new EventSource("/api/samples").onmessage = (event) => plot.add(JSON.parse(event.data));
+    new EventSource("api/samples").onmessage = (event) => plot.add(JSON.parse(event.data));
 
     poll();
 })();
