@@ -8,12 +8,26 @@
 //   "signal"                a signal of `framework` (an object with connect and disconnect)
 //   "property:<typeof>"     a property of `framework`; "property:any" where any value is declared
 //
-// The page side is the probe page (probePage()): it notes the window's own names before the
-// bridge runs, waits for the event "frameworkready", and posts {shape, readiness} as JSON to
-// /report on its own server.
+// The page side is the probe page: it notes the window's own names before the bridge runs,
+// waits for the event "frameworkready", and posts {shape, readiness} as JSON to /report on the
+// probe server (startProbeServer()).
 
 const fs = require('fs');
+const http = require('http');
+const path = require('path');
 const ts = require('typescript');
+
+// What the probe page finds in the cab display, and so also with the stand-in: nothing of the
+// bridge in an inline script or a DOMContentLoaded handler, one "frameworkready", after which
+// everything is there, and getDayNight's promise of the night-mode flag.
+const READINESS = {
+    inline: 'undefined',
+    domContentLoaded: 'undefined',
+    readyEvents: 1,
+    ready: { setBrightness: 'function', wc: true, framework: 'object' },
+    readyInDomContentLoaded: 'function',
+    dayNightPromise: false,
+};
 
 // Runs in the page. The web channel client's own globals and the members that it puts on every
 // proxy are the client's, not the kit's: a proxy made from no data has exactly those members.
@@ -82,24 +96,24 @@ function typeKind(node) {
     if (!node)
         return 'any';
     switch (node.kind) {
-    case ts.SyntaxKind.StringKeyword:
-        return 'string';
-    case ts.SyntaxKind.NumberKeyword:
-        return 'number';
-    case ts.SyntaxKind.BooleanKeyword:
-        return 'boolean';
-    case ts.SyntaxKind.AnyKeyword:
-    case ts.SyntaxKind.UnknownKeyword:
-        return 'any';
-    case ts.SyntaxKind.LiteralType:
-        return node.literal.kind === ts.SyntaxKind.TrueKeyword || node.literal.kind === ts.SyntaxKind.FalseKeyword ? 'boolean' : 'any';
-    case ts.SyntaxKind.UnionType: {
-        // A value that is absent until the bridge is ready is of the kind of what it becomes.
-        const kinds = new Set(node.types.filter((type) => type.kind !== ts.SyntaxKind.UndefinedKeyword).map(typeKind));
-        return kinds.size === 1 ? [...kinds][0] : 'any';
-    }
-    default:
-        return 'object';
+        case ts.SyntaxKind.StringKeyword:
+            return 'string';
+        case ts.SyntaxKind.NumberKeyword:
+            return 'number';
+        case ts.SyntaxKind.BooleanKeyword:
+            return 'boolean';
+        case ts.SyntaxKind.AnyKeyword:
+        case ts.SyntaxKind.UnknownKeyword:
+            return 'any';
+        case ts.SyntaxKind.LiteralType:
+            return node.literal.kind === ts.SyntaxKind.TrueKeyword || node.literal.kind === ts.SyntaxKind.FalseKeyword ? 'boolean' : 'any';
+        case ts.SyntaxKind.UnionType: {
+            // A value that is absent until the bridge is ready is of the kind of what it becomes.
+            const kinds = new Set(node.types.filter((type) => type.kind !== ts.SyntaxKind.UndefinedKeyword).map(typeKind));
+            return kinds.size === 1 ? [...kinds][0] : 'any';
+        }
+        default:
+            return 'object';
     }
 }
 
@@ -165,4 +179,40 @@ function shapeDifferences(declared, observed) {
     return differences;
 }
 
-module.exports = { probePage, declaredShape, typeErrors, shapeDifferences };
+const TYPES = { '.html': 'text/html; charset=utf-8', '.js': 'text/javascript; charset=utf-8' };
+
+// On 127.0.0.1: the probe page at /, the files of `folder` (no subfolders) at /files/<name>, and
+// what pages post to /report, kept in `reports`.
+async function startProbeServer(folder = null) {
+    const reports = [];
+    const server = http.createServer((req, res) => {
+        const file = /^\/files\/([\w.-]+)$/.exec(req.url);
+        if (req.method === 'POST' && req.url === '/report') {
+            let body = '';
+            req.on('data', (chunk) => (body += chunk));
+            req.on('end', () => {
+                reports.push(JSON.parse(body));
+                res.end();
+            });
+        } else if (req.url === '/') {
+            res.writeHead(200, { 'Content-Type': TYPES['.html'] });
+            res.end(probePage());
+        } else if (folder && file && fs.existsSync(path.join(folder, file[1]))) {
+            res.writeHead(200, { 'Content-Type': TYPES[path.extname(file[1])] || 'application/octet-stream' });
+            res.end(fs.readFileSync(path.join(folder, file[1])));
+        } else {
+            res.writeHead(404).end();
+        }
+    });
+    await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+    return {
+        url: `http://127.0.0.1:${server.address().port}/`,
+        reports,
+        stop: () => new Promise((resolve) => {
+            server.closeAllConnections();
+            server.close(resolve);
+        }),
+    };
+}
+
+module.exports = { READINESS, startProbeServer, declaredShape, typeErrors, shapeDifferences };

@@ -6,39 +6,14 @@
 
 const test = require('node:test');
 const assert = require('node:assert');
-const http = require('http');
 const path = require('path');
 const { startKiosk, waitFor } = require('../../../tests/support/kiosk-process');
 const { startDirector } = require('../../../tools/director/director');
 const { jsonLog } = require('../../../tools/director/json-log');
-const { probePage, declaredShape, typeErrors, shapeDifferences } = require('../../../tests/support/framework-shape');
+const { READINESS, startProbeServer, declaredShape, typeErrors, shapeDifferences } = require('../../../tests/support/framework-shape');
 
 const DECLARATIONS = path.join(__dirname, '../../../docs/applications/framework.d.ts');
 const TIMEOUT_MS = 30000;
-
-// Serves the probe page at / and keeps what it posts to /report.
-async function startProbeServer() {
-    const reports = [];
-    const server = http.createServer((req, res) => {
-        if (req.method === 'POST' && req.url === '/report') {
-            let body = '';
-            req.on('data', (chunk) => (body += chunk));
-            req.on('end', () => {
-                reports.push(JSON.parse(body));
-                res.end();
-            });
-            return;
-        }
-        res.writeHead(200, { 'Content-Type': 'text/html; charset=utf-8' });
-        res.end(probePage());
-    });
-    await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
-    return {
-        url: `http://127.0.0.1:${server.address().port}/`,
-        reports,
-        stop: () => new Promise((resolve) => server.close(resolve)),
-    };
-}
 
 test('framework.d.ts declares what a page in the kiosk has, and the page waits for it as the kit says', async (t) => {
     assert.deepStrictEqual(typeErrors([DECLARATIONS]), [], 'the declarations type-check');
@@ -60,12 +35,5 @@ test('framework.d.ts declares what a page in the kiosk has, and the page waits f
         throw error;
     });
     assert.deepStrictEqual(shapeDifferences(declaredShape(DECLARATIONS), report.shape), []);
-    assert.deepStrictEqual(report.readiness, {
-        inline: 'undefined',
-        domContentLoaded: 'undefined',
-        readyEvents: 1,
-        ready: { setBrightness: 'function', wc: true, framework: 'object' },
-        readyInDomContentLoaded: 'function',
-        dayNightPromise: false,
-    });
+    assert.deepStrictEqual(report.readiness, READINESS);
 });
