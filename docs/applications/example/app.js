@@ -5,17 +5,20 @@
 (function () {
     "use strict";
 
-    const element = ( /** @type {string} */ id) => /** @type {HTMLElement} */ (document.getElementById(id));
+    /** @param {string} id */
+    const element = (id) => /** @type {HTMLElement} */ (document.getElementById(id));
 
     // The bridge comes after the page's own scripts: wait for it (it may be ready already).
-    function whenFrameworkReady( /** @type {() => void} */ ready) {
+    /** @param {() => void} ready */
+    function whenFrameworkReady(ready) {
         if (window.wc === true)
             ready();
         else
             window.addEventListener("frameworkready", ready, { once: true });
     }
 
-    function showNight( /** @type {boolean} */ night) {
+    /** @param {boolean} night */
+    function showNight(night) {
         document.body.classList.toggle("night", night);
         element("day-night").textContent = night ? "Night" : "Day";
     }
@@ -25,7 +28,8 @@
     }
 
     // Steps of 10 within 0 to 100, from the value that the page holds.
-    function changeBrightness( /** @type {number} */ step) {
+    /** @param {number} step */
+    function changeBrightness(step) {
         setBrightness(Math.min(100, Math.max(0, getBrightness() + step)));
     }
 
