@@ -7,14 +7,18 @@
 //   what went to and came from them, the screen state file and the backlight value, the
 //   regulator's last minute as a plot and, with --screenshot-command, the kiosk's screen;
 // - the web server of the demo applications;
+// - with --own-app, a developer's own application in place of qor, first in every list: an
+//   http(s) address, or a folder that a web server of its own serves at its root;
+// - with --kiosk-log, the hosted pages' console lines from the kiosk's log, for the console;
 // - the light level that the hardware emulator hands luxreg as its sensor measurement;
 // - with --screenshots, a screenshot of the display a moment after each stage.
 //
 // usage: node demo/director/demo-director.js --apps DIR --light-file FILE --state-file FILE
-//          --backlight-file FILE [--addresses-file FILE] [--log FILE]
-//          [--screenshot-command PROGRAM [--kiosk-pid-file FILE] [--screenshots DIR]]
+//          --backlight-file FILE [--own-app DIR|URL] [--kiosk-log FILE] [--addresses-file FILE]
+//          [--log FILE] [--screenshot-command PROGRAM [--kiosk-pid-file FILE] [--screenshots DIR]]
 // It prints "Director console: <address>" once everything listens. With --addresses-file it
-// also writes CONSOLE_URL=, DIRECTOR_URL= and APPS_URL= lines there (for a shell to source).
+// also writes CONSOLE_URL=, DIRECTOR_URL=, APPS_URL= and, with --own-app, OWN_APP_URL= lines
+// there (for a shell to source). The console's address holds a secret of this run.
 // The screenshot command takes the whole X display, or with --kiosk-pid-file the window of the
 // process whose id that file holds once the kiosk runs.
 
@@ -25,6 +29,7 @@ const path = require('path');
 const { startDirector } = require('../../tools/director/director');
 const { jsonLog } = require('../../tools/director/json-log');
 const { readText, writeAtomically } = require('./files');
+const { KioskLog } = require('./kiosk-log');
 const { LiveScreen } = require('./live-screen');
 const { presets } = require('./presets');
 const { RegulatorSamples } = require('./regulator-samples');
@@ -42,7 +47,7 @@ const BODY_LIMIT = 1 << 20;
 const BODY_DEPTH = 32;
 
 const usage = 'usage: node demo/director/demo-director.js --apps DIR --light-file FILE --state-file FILE '
-    + '--backlight-file FILE [--addresses-file FILE] [--log FILE] '
+    + '--backlight-file FILE [--own-app DIR|URL] [--kiosk-log FILE] [--addresses-file FILE] [--log FILE] '
     + '[--screenshot-command PROGRAM [--kiosk-pid-file FILE] [--screenshots DIR]]';
 
 // A request that is answered with its status and message, and nothing else done.
@@ -131,8 +136,10 @@ function readJsonBody(req) {
 }
 
 class DemoDirector {
-    constructor({ apps, lightFile, stateFile, backlightFile, log, screenshots, screen }) {
+    constructor({ apps, ownApp, kioskLog, lightFile, stateFile, backlightFile, log, screenshots, screen }) {
         this.appsDir = path.resolve(apps);
+        this.ownApp = ownApp;
+        this.kioskLog = kioskLog ? new KioskLog(kioskLog) : null;
         this.lightFile = lightFile;
         this.stateFile = stateFile;
         this.backlightFile = backlightFile;
@@ -149,16 +156,26 @@ class DemoDirector {
         this.screenState = readText(stateFile);
     }
 
-    async start() {
-        this.appsServer = http.createServer((req, res) => {
+    // A web server of the files below one folder.
+    staticServer(folder) {
+        return http.createServer((req, res) => {
             try {
-                serveStatic(this.appsDir, req, res);
+                serveStatic(folder, req, res);
             } catch (error) {
                 this.failed(req, res, error);
             }
         });
+    }
+
+    async start() {
+        this.appsServer = this.staticServer(this.appsDir);
         this.appsUrl = `http://127.0.0.1:${await listen(this.appsServer)}/`;
-        this.presets = presets(this.appsUrl);
+        this.ownAppUrl = this.ownApp;
+        if (this.ownApp && !/^https?:\/\//i.test(this.ownApp)) {
+            this.ownAppServer = this.staticServer(path.resolve(this.ownApp));
+            this.ownAppUrl = `http://127.0.0.1:${await listen(this.ownAppServer)}/`;
+        }
+        this.presets = presets(this.appsUrl, this.ownAppUrl);
         this.current = {
             applications: this.presets[0].applications,
             movementNumber: '3042',
@@ -188,7 +205,7 @@ class DemoDirector {
         this.screenshots?.cancel();
         this.samples.stop();
         await this.director.stop();
-        await Promise.all([this.consoleServer, this.appsServer].map((server) =>
+        await Promise.all([this.consoleServer, this.appsServer, this.ownAppServer].filter(Boolean).map((server) =>
             new Promise((resolve) => {
                 server.closeAllConnections();
                 server.close(resolve);
@@ -255,6 +272,7 @@ class DemoDirector {
             light: this.light,
             screenState: readText(this.stateFile),
             backlight: readText(this.backlightFile),
+            pageConsole: this.kioskLog ? this.kioskLog.pageConsole() : { lines: [], skippedBytes: 0 },
         };
     }
 
@@ -329,12 +347,22 @@ class DemoDirector {
     }
 }
 
+function isFolder(name) {
+    try {
+        return fs.statSync(name).isDirectory();
+    } catch {
+        return false;
+    }
+}
+
 function parseArguments(argv) {
     const names = {
         '--apps': 'apps',
         '--light-file': 'lightFile',
         '--state-file': 'stateFile',
         '--backlight-file': 'backlightFile',
+        '--own-app': 'ownApp',
+        '--kiosk-log': 'kioskLog',
         '--addresses-file': 'addressesFile',
         '--log': 'log',
         '--screenshot-command': 'screenshotCommand',
@@ -349,6 +377,8 @@ function parseArguments(argv) {
     if (!options.apps || !options.lightFile || !options.stateFile || !options.backlightFile
         || ((options.screenshots || options.kioskPidFile) && !options.screenshotCommand))
         throw new Error(usage);
+    if (options.ownApp && !/^https?:\/\/[^/]/i.test(options.ownApp) && !isFolder(options.ownApp))
+        throw new Error(`--own-app: ${options.ownApp} is neither a folder nor an http:// or https:// address`);
     return options;
 }
 
@@ -366,7 +396,8 @@ async function main() {
     const demo = await new DemoDirector({ ...options, log, screenshots, screen }).start();
     if (options.addressesFile)
         writeAtomically(options.addressesFile,
-            `CONSOLE_URL=${demo.consoleUrl}\nDIRECTOR_URL=${demo.director.url}\nAPPS_URL=${demo.appsUrl}\n`);
+            `CONSOLE_URL=${demo.consoleUrl}\nDIRECTOR_URL=${demo.director.url}\nAPPS_URL=${demo.appsUrl}\n`
+            + (demo.ownAppUrl ? `OWN_APP_URL=${demo.ownAppUrl}\n` : ''));
     console.log(`Director console: ${demo.consoleUrl}`);
 
     const stop = async () => {
