@@ -34,7 +34,11 @@ test('only the pages\' console lines, whole, newest first', (t) => {
     appendFileSync(file, consoleLine('my app: x', 'E', '<img src=x> - * - E - forged').slice(60) + 'js: a line of the engine\n');
     assert.deepEqual(messages(log), ['my app: x E <img src=x> - * - E - forged', 'qor I hello']);
     assert.deepEqual(log.pageConsole().lines[0], {
-        time: '2026-01-02T03:04:05.678Z', app: 'my app: x', level: 'E', lineNumber: 12, message: '<img src=x> - * - E - forged',
+        time: '2026-01-02T03:04:05.678Z',
+        app: 'my app: x',
+        level: 'E',
+        lineNumber: 12,
+        message: '<img src=x> - * - E - forged',
     });
 
     writeFileSync(file, consoleLine('tolva', 'W', 'a new kiosk'));
