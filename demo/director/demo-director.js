@@ -171,7 +171,7 @@ class DemoDirector {
         this.appsServer = this.staticServer(this.appsDir);
         this.appsUrl = `http://127.0.0.1:${await listen(this.appsServer)}/`;
         this.ownAppUrl = this.ownApp;
-        if (this.ownApp && !/^https?:\/\//i.test(this.ownApp)) {
+        if (this.ownApp && !isWebAddress(this.ownApp)) {
             this.ownAppServer = this.staticServer(path.resolve(this.ownApp));
             this.ownAppUrl = `http://127.0.0.1:${await listen(this.ownAppServer)}/`;
         }
@@ -347,6 +347,11 @@ class DemoDirector {
     }
 }
 
+// An http: or https: address with a host, as the kiosk hosts it; anything else names a folder.
+function isWebAddress(text) {
+    return /^https?:\/\/[^/]/i.test(text);
+}
+
 function isFolder(name) {
     try {
         return fs.statSync(name).isDirectory();
@@ -377,7 +382,7 @@ function parseArguments(argv) {
     if (!options.apps || !options.lightFile || !options.stateFile || !options.backlightFile
         || ((options.screenshots || options.kioskPidFile) && !options.screenshotCommand))
         throw new Error(usage);
-    if (options.ownApp && !/^https?:\/\/[^/]/i.test(options.ownApp) && !isFolder(options.ownApp))
+    if (options.ownApp && !isWebAddress(options.ownApp) && !isFolder(options.ownApp))
         throw new Error(`--own-app: ${options.ownApp} is neither a folder nor an http:// or https:// address`);
     return options;
 }
