@@ -73,6 +73,18 @@ Window {
             });
     }
 
+    // Absent or 0 keeps the default; a value that the service's watchdog cannot live with is
+    // refused.
+    function applyWatchdogInterval(setting) {
+        if (setting === undefined || setting === 0)
+            return;
+        if (satisfier.isUsableInterval(setting)) {
+            satisfier.interval = setting;
+            return;
+        }
+        Log.write(Log.WARN, "main::root.onCompleted()", "watchdogIntervalMs " + JSON.stringify(setting).substring(0, 64) + " is not used: it must be a whole number of milliseconds from " + satisfier.shortestInterval + " to " + satisfier.longestInterval + "; the watchdog runs every " + satisfier.interval + " ms");
+    }
+
     function toggleNightMode() {
         nightMode = !nightMode;
         framework.dayNightChanged(nightMode);
@@ -110,8 +122,7 @@ Window {
             logLevel = logLevelFromSetting(settings.logLevel);
         Log.setThreshold(logLevel);
         Log.write(Log.DEBUG, tag, "canLoadClientApps: " + canLoadClientApps);
-        if (settings.watchdogIntervalMs)
-            satisfier.interval = settings.watchdogIntervalMs;
+        applyWatchdogInterval(settings.watchdogIntervalMs);
         Log.write(Log.DEBUG, tag, "loaded settings: " + JSON.stringify(settings, (key, value) => key === "clientCertPwd" ? undefined : value));
         applyTestMode(args);
     }

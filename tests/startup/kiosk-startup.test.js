@@ -8,7 +8,7 @@ const assert = require('node:assert');
 const path = require('path');
 const { startKiosk, screenshot, waitFor } = require('../support/kiosk-process');
 
-const WATCHDOG_INTERVAL_MS = 400;
+const WATCHDOG_INTERVAL_MS = 1000;
 const DAY_FRONT = '#d1d1d1';
 const DAY_BACK = '#282828';
 const SHELL_LINE = /^(?:qml: )?\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z - main::root\.onCompleted\(\) - \* - D - /;
@@ -76,8 +76,9 @@ test('the kiosk starts into its wait screen', async (t) => {
     await t.test('watchdog runs at watchdogIntervalMs with alternating values', () => {
         const runs = kiosk.calls().filter((line) => line.startsWith('satisfy-watchdog')).slice(0, 4);
         assert.deepStrictEqual(runs, ['satisfy-watchdog 0', 'satisfy-watchdog 1', 'satisfy-watchdog 0', 'satisfy-watchdog 1']);
-        // Qt Quick timers follow the window's animation clock, which leaps ahead while the first
-        // frames are drawn: the first runs may come early, but four take over three intervals.
+        // The first run comes as the shell starts, then one every interval. Qt Quick timers follow
+        // the window's animation clock, which leaps ahead while the first frames are drawn: the
+        // next runs may come early, but four take over three intervals from the start.
         // Seen from here (polled) the runs may come later than they ran.
         const fourth = arrivals[3] - kiosk.startedAt;
         assert.ok(fourth >= 3 * WATCHDOG_INTERVAL_MS, `fourth run ${Math.round(fourth)} ms after start`);
@@ -122,7 +123,7 @@ test('the kiosk starts into its wait screen', async (t) => {
 // Below "debug" the host writes no line of its own, not even at start or for the watchdog's runs,
 // and the shell none once it has read its settings (its first two lines come before).
 test('the kiosk at logLevel info writes no debug line', async (t) => {
-    const kiosk = startKiosk({ cachePath: 'cache', logLevel: 'info', watchdogIntervalMs: 200 });
+    const kiosk = startKiosk({ cachePath: 'cache', logLevel: 'info', watchdogIntervalMs: 1000 });
     t.after(() => kiosk.stop());
     await waitFor(() => kiosk.calls().filter((line) => line.startsWith('satisfy-watchdog')).length >= 3,
         30000, 'three watchdog runs');
