@@ -15,8 +15,8 @@ namespace
 QString statusLine(const QString &text)
 {
     QString line = text.size() > ServiceStatus::maxLength
-                           ? text.left(ServiceStatus::maxLength - 3) + QStringLiteral("...")
-                           : text;
+                       ? text.left(ServiceStatus::maxLength - 3) + QStringLiteral("...")
+                       : text;
     for (QChar &character : line) {
         if (character.category() == QChar::Other_Control)
             character = QLatin1Char(' ');
@@ -43,9 +43,9 @@ bool sendDatagram(const QByteArray &notifySocket, const QByteArray &message)
     const int socketFd = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     if (socketFd < 0)
         return false;
-    const ssize_t sent = sendto(socketFd, message.constData(), message.size(),
-                                MSG_NOSIGNAL | MSG_DONTWAIT,
-                                reinterpret_cast<const sockaddr *>(&address), addressLength);
+    const ssize_t sent =
+        sendto(socketFd, message.constData(), message.size(), MSG_NOSIGNAL | MSG_DONTWAIT,
+               reinterpret_cast<const sockaddr *>(&address), addressLength);
     const int sendError = errno;
     close(socketFd);
     errno = sendError;
@@ -54,10 +54,7 @@ bool sendDatagram(const QByteArray &notifySocket, const QByteArray &message)
 
 } // namespace
 
-ServiceStatus::ServiceStatus(QObject *parent)
-    : ServiceStatus(qgetenv("NOTIFY_SOCKET"), parent)
-{
-}
+ServiceStatus::ServiceStatus(QObject *parent) : ServiceStatus(qgetenv("NOTIFY_SOCKET"), parent) {}
 
 ServiceStatus::ServiceStatus(const QByteArray &notifySocket, QObject *parent)
     : QObject(parent), m_notifySocket(notifySocket)

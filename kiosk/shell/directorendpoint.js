@@ -9,6 +9,8 @@ function problem(endpoint) {
         return "it is not set";
     if (typeof endpoint !== "string")
         return "it is not text";
+    if (/[\x00-\x20\x7f]/.test(endpoint))
+        return "it holds blanks or control characters";
     var scheme = /^([A-Za-z][A-Za-z0-9+.-]*):/.exec(endpoint);
     if (!scheme)
         return "it has no scheme";
@@ -20,6 +22,8 @@ function problem(endpoint) {
         return "it has no // after the scheme";
     var authority = /^[^/?#]*/.exec(rest.substring(2))[0];
     var after = rest.substring(2 + authority.length);
+    if (authority === "")
+        return "it has no host";
     if (after !== "")
         return "a path, query or fragment follows the host and port (" + (after === "/" ? "a trailing slash" : JSON.stringify(after.charAt(0))) + ")";
     if (authority.indexOf("@") !== -1)

@@ -85,6 +85,16 @@ Window {
         Log.write(Log.WARN, "main::root.onCompleted()", "watchdogIntervalMs " + JSON.stringify(setting).substring(0, 64) + " is not used: it must be a whole number of milliseconds from " + satisfier.shortestInterval + " to " + satisfier.longestInterval + "; the watchdog runs every " + satisfier.interval + " ms");
     }
 
+    // Tells the health report whether the current application has a view on screen, once the
+    // applications have replaced the wait screen.
+    function checkCurrentApp() {
+        if (!canLoadClientApps)
+            return;
+        const name = framework.currentApp;
+        const app = Array.prototype.find.call(framework.applications, entry => String(entry.name) === name);
+        health.currentAppChecked(name, app === undefined ? "absent" : CabVisibility.isShown(app, root) ? "" : "hidden");
+    }
+
     function toggleNightMode() {
         nightMode = !nightMode;
         framework.dayNightChanged(nightMode);
@@ -113,6 +123,10 @@ Window {
     visible: true
     flags: settings.windowed === true ? Qt.Window : Qt.Window | Qt.FramelessWindowHint
 
+    onCanLoadClientAppsChanged: currentAppCheck.start()
+    onGotOperatedCabChanged: currentAppCheck.start()
+    onIsOperatedCabChanged: currentAppCheck.start()
+
     Component.onCompleted: {
         const tag = "main::root.onCompleted()";
         const args = Qt.application.arguments;
@@ -121,6 +135,7 @@ Window {
         if (settings.logLevel)
             logLevel = logLevelFromSetting(settings.logLevel);
         Log.setThreshold(logLevel);
+        health.checkEndpoint();
         Log.write(Log.DEBUG, tag, "canLoadClientApps: " + canLoadClientApps);
         applyWatchdogInterval(settings.watchdogIntervalMs);
         Log.write(Log.DEBUG, tag, "loaded settings: " + JSON.stringify(settings, (key, value) => key === "clientCertPwd" ? undefined : value));
@@ -238,6 +253,7 @@ Window {
         }
 
         objectName: "framework"
+        onCurrentAppChanged: currentAppCheck.start()
         onBrightnessChanged: root.sendScreenState("main::framework.onBrightnessChanged()")
         onScreenDisabledChanged: root.sendScreenState("main::framework.onScreenDisabledChanged()")
         onAutoBrightnessAdjustChanged: root.sendScreenState("main::framework.onAutoBrightnessAdjustChanged()")
@@ -253,9 +269,10 @@ Window {
         id: vexoDirectorClient
 
         objectName: "vexoDirectorClient"
-        url: root.settings.vexoDirectorEdgeEndpoint ?? ""
+        url: health.endpoint
         address: root.address
         onStatusChanged: function (status, msg) {
+            health.linkStatus(status, msg);
             switch (status) {
             case "error":
                 connecting.text = "Verbinden is mislukt";
@@ -293,6 +310,8 @@ Window {
                 framework.renderApplications();
                 if (root.gotApplicationConfig)
                     root.canLoadClientApps = true;
+                health.applicationsReceived(framework.applications);
+                currentAppCheck.start();
                 break;
             case "operatedCab":
                 root.setOperatedCab(data);
@@ -313,6 +332,23 @@ Window {
                 break;
             }
         }
+    }
+
+    // The current application is checked once the change that moved it has come to its end (a
+    // new list, a new cab state): until then it may lack its view for a moment.
+    Timer {
+        id: currentAppCheck
+
+        interval: 0
+        onTriggered: root.checkCurrentApp()
+    }
+
+    ShellHealth {
+        id: health
+
+        objectName: "health"
+        endpointSetting: root.settings.vexoDirectorEdgeEndpoint
+        applicationsShown: root.canLoadClientApps
     }
 
     WatchdogSatisfier {

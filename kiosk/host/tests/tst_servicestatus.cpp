@@ -105,10 +105,10 @@ void TestServiceStatus::longStatusIsCut()
     ServiceStatus status(address);
     status.report(QString(ServiceStatus::maxLength, QLatin1Char('a')));
     status.report(QString(ServiceStatus::maxLength + 1, QLatin1Char('b')));
-    QCOMPARE(manager.received(),
-             (QList<QByteArray>{"STATUS=" + QByteArray(ServiceStatus::maxLength, 'a'),
-                                "STATUS=" + QByteArray(ServiceStatus::maxLength - 3, 'b') +
-                                        "..."}));
+    QCOMPARE(
+        manager.received(),
+        (QList<QByteArray>{"STATUS=" + QByteArray(ServiceStatus::maxLength, 'a'),
+                           "STATUS=" + QByteArray(ServiceStatus::maxLength - 3, 'b') + "..."}));
 }
 
 void TestServiceStatus::unreachableSocketIsSaidOnce_data()
@@ -117,7 +117,7 @@ void TestServiceStatus::unreachableSocketIsSaidOnce_data()
     QTest::addColumn<int>("warnings");
     QTest::newRow("no socket: outside a service") << QByteArray() << 0;
     QTest::newRow("nothing at the path")
-            << QFile::encodeName(m_dir.filePath(QStringLiteral("missing"))) << 1;
+        << QFile::encodeName(m_dir.filePath(QStringLiteral("missing"))) << 1;
     QTest::newRow("not a path") << QByteArray("vsock:2:1234") << 1;
 }
 
@@ -132,9 +132,9 @@ void TestServiceStatus::unreachableSocketIsSaidOnce()
     const QStringList lines = log.lines();
     QCOMPARE(lines.size(), warnings);
     if (warnings > 0)
-        QVERIFY2(lines.first().startsWith(QStringLiteral(
-                         "Cannot tell the service manager the kiosk's status through "
-                         "NOTIFY_SOCKET: ")),
+        QVERIFY2(lines.first().startsWith(
+                     QStringLiteral("Cannot tell the service manager the kiosk's status through "
+                                    "NOTIFY_SOCKET: ")),
                  qPrintable(lines.first()));
 }
 
