@@ -25,6 +25,8 @@ Window {
     property bool gotApplicationConfig: false
     property bool isOperatedCab: false
     property int logLevel: Log.DEBUG
+    // The director link starts once the settings are applied, so that its lines follow logLevel.
+    property bool settingsApplied: false
     readonly property int maxApplications: 32
 
     function getUpdateScreenCommand() {
@@ -135,6 +137,7 @@ Window {
         if (settings.logLevel)
             logLevel = logLevelFromSetting(settings.logLevel);
         Log.setThreshold(logLevel);
+        settingsApplied = true;
         health.checkEndpoint();
         Log.write(Log.DEBUG, tag, "canLoadClientApps: " + canLoadClientApps);
         applyWatchdogInterval(settings.watchdogIntervalMs);
@@ -269,7 +272,7 @@ Window {
         id: vexoDirectorClient
 
         objectName: "vexoDirectorClient"
-        url: health.endpoint
+        url: root.settingsApplied ? health.endpoint : ""
         address: root.address
         onStatusChanged: function (status, msg) {
             health.linkStatus(status, msg);

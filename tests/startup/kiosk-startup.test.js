@@ -77,11 +77,11 @@ test('the kiosk starts into its wait screen', async (t) => {
         const runs = kiosk.calls().filter((line) => line.startsWith('satisfy-watchdog')).slice(0, 4);
         assert.deepStrictEqual(runs, ['satisfy-watchdog 0', 'satisfy-watchdog 1', 'satisfy-watchdog 0', 'satisfy-watchdog 1']);
         // The first run comes as the shell starts, then one every interval. Qt Quick timers follow
-        // the window's animation clock, which leaps ahead while the first frames are drawn: the
-        // next runs may come early, but four take over three intervals from the start.
+        // the window's animation clock, which leaps ahead while the first frames are drawn: a run
+        // may come early, but the next three take over two intervals.
         // Seen from here (polled) the runs may come later than they ran.
-        const fourth = arrivals[3] - kiosk.startedAt;
-        assert.ok(fourth >= 3 * WATCHDOG_INTERVAL_MS, `fourth run ${Math.round(fourth)} ms after start`);
+        const span = arrivals[3] - arrivals[0];
+        assert.ok(span >= 2 * WATCHDOG_INTERVAL_MS, `fourth run ${Math.round(span)} ms after the first`);
         const gaps = arrivals.slice(1, 4).map((time, i) => time - arrivals[i]);
         const mean = gaps.reduce((sum, gap) => sum + gap, 0) / gaps.length;
         assert.ok(mean < WATCHDOG_INTERVAL_MS * 5,
@@ -121,14 +121,27 @@ test('the kiosk starts into its wait screen', async (t) => {
 });
 
 // Below "debug" the host writes no line of its own, not even at start or for the watchdog's runs,
-// and the shell none once it has read its settings (its first two lines come before).
-test('the kiosk at logLevel info writes no debug line', async (t) => {
-    const kiosk = startKiosk({ cachePath: 'cache', logLevel: 'info', watchdogIntervalMs: 1000 });
+// and the shell none once it has read its settings (its first two lines come before). Wrong
+// settings are said once each, as warnings: a director address without a scheme (the link then
+// stays idle) and a watchdog interval beyond the service's watchdog.
+test('the kiosk at logLevel info writes no debug line, and a wrong setting once', async (t) => {
+    const kiosk = startKiosk({
+        cachePath: 'cache',
+        logLevel: 'info',
+        vexoDirectorEdgeEndpoint: '127.0.0.1:8080',
+        watchdogIntervalMs: 60000,
+    });
     t.after(() => kiosk.stop());
-    await waitFor(() => kiosk.calls().filter((line) => line.startsWith('satisfy-watchdog')).length >= 3,
-        30000, 'three watchdog runs');
-    const debugLines = kiosk.output().split('\n')
+    await waitFor(() => kiosk.calls().filter((line) => line.startsWith('satisfy-watchdog')).length >= 2,
+        30000, 'two watchdog runs');
+    const output = kiosk.output();
+    const debugLines = output.split('\n')
         .filter((line) => / - D - |^Got args: |^QUrl\(|^Application::/.test(line))
         .filter((line) => !/ - main::root\.onCompleted\(\) - \* - D - (args|got VEXO address): /.test(line));
     assert.deepStrictEqual(debugLines, []);
+    const warnings = output.split('\n').filter((line) => / - W - /.test(line)).map((line) => line.replace(/^.* - W - /, ''));
+    assert.deepStrictEqual(warnings, [
+        'No director link: vexoDirectorEdgeEndpoint "127.0.0.1:8080" is not used, it has no scheme; it must be ws://host:port or wss://host:port',
+        'watchdogIntervalMs 60000 is not used: it must be a whole number of milliseconds from 1000 to 15000; the watchdog runs every 5000 ms',
+    ]);
 });

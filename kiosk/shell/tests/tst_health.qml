@@ -242,7 +242,6 @@ ShellTestCase {
         send("operatedCab", false);
         tryCompare(health, "serviceStatus", "connecting to " + endpoint + ", 2 applications, showing qor");
         compare(warnings(), []);
-
         framework.currentApp = "dora";
         tryCompare(health, "serviceStatus", "connecting to " + endpoint + ", 2 applications, showing nothing (no view of dora)");
         framework.currentApp = "qor";
