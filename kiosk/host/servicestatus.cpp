@@ -1,4 +1,5 @@
 #include "servicestatus.h"
+#include "hostlog.h"
 
 #include <QQmlEngine>
 
@@ -70,8 +71,9 @@ void ServiceStatus::report(const QString &text)
         m_lastSent = line;
     } else if (!m_failureSaid) {
         m_failureSaid = true;
-        qWarning("Cannot tell the service manager the kiosk's status through NOTIFY_SOCKET: %s",
-                 std::strerror(errno));
+        qCWarning(lcHost, "Cannot tell the service manager the kiosk's status through "
+                          "NOTIFY_SOCKET: %s",
+                  std::strerror(errno));
     }
 }
 

@@ -136,11 +136,12 @@ Window {
         Log.write(Log.DEBUG, tag, "got VEXO address: " + address);
         if (settings.logLevel)
             logLevel = logLevelFromSetting(settings.logLevel);
+        // Wrong settings are said before the threshold applies: whatever logLevel says.
+        health.checkEndpoint();
+        applyWatchdogInterval(settings.watchdogIntervalMs);
         Log.setThreshold(logLevel);
         settingsApplied = true;
-        health.checkEndpoint();
         Log.write(Log.DEBUG, tag, "canLoadClientApps: " + canLoadClientApps);
-        applyWatchdogInterval(settings.watchdogIntervalMs);
         Log.write(Log.DEBUG, tag, "loaded settings: " + JSON.stringify(settings, (key, value) => key === "clientCertPwd" ? undefined : value));
         applyTestMode(args);
     }
