@@ -71,8 +71,9 @@ void ServiceStatus::report(const QString &text)
         m_lastSent = line;
     } else if (!m_failureSaid) {
         m_failureSaid = true;
-        qCWarning(lcHost, "Cannot tell the service manager the kiosk's status through "
-                          "NOTIFY_SOCKET: %s",
+        qCWarning(lcHost,
+                  "Cannot tell the service manager the kiosk's status through "
+                  "NOTIFY_SOCKET: %s",
                   std::strerror(errno));
     }
 }

@@ -142,8 +142,10 @@ ShellTestCase {
         compare(healthLines().length, 1, "said once");
     }
 
+    // Said whatever logLevel says.
     function test_the_address_of_the_warning() {
         createShell(settings({
+                    "logLevel": "fatal",
                     "vexoDirectorEdgeEndpoint": "127.0.0.1:8080"
                 }));
         compare(healthLines(), ["W - No director link: vexoDirectorEdgeEndpoint \"127.0.0.1:8080\" is not used, it has no scheme; it must be ws://host:port or wss://host:port"]);
