@@ -29,12 +29,14 @@ void TestSupport::clearLog()
 
 QStringList TestSupport::shellLines(const QString &tag)
 {
-    const QString marker = QStringLiteral(" - ") + tag + QStringLiteral(" - * - ");
+    const QString tagStart = QStringLiteral(" - ") + tag;
+    const QString levelStart = QStringLiteral(" - * - ");
     QStringList lines;
     for (const QString &line : logLines()) {
-        const qsizetype at = line.indexOf(marker);
-        if (at != -1)
-            lines.append(line.mid(at + marker.size()));
+        const qsizetype at = line.indexOf(tagStart);
+        const qsizetype level = at == -1 ? -1 : line.indexOf(levelStart, at + tagStart.size());
+        if (level != -1)
+            lines.append(line.mid(level + levelStart.size()));
     }
     return lines;
 }

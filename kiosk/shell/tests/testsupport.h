@@ -25,8 +25,9 @@ public:
     // first.
     Q_INVOKABLE QStringList logLines();
     Q_INVOKABLE void clearLog();
-    // The shell log lines of one caller tag ("main::framework.setBrightness()"), each from its
-    // level letter on ("D - Value: 80").
+    // The shell log lines of the caller tags that begin with tag
+    // ("main::framework.setBrightness()", "ShellHealth::"), each from its level letter on
+    // ("D - Value: 80").
     Q_INVOKABLE QStringList shellLines(const QString &tag);
     // The file's content as UTF-8 text; empty when it cannot be read.
     Q_INVOKABLE QString readFile(const QString &path) const;
