@@ -275,14 +275,14 @@ test('make demo APPS=<folder> DEVTOOLS=<port>: your own application first, and i
     const state = async () => (await fetch(`${consoleUrl}api/state`)).json();
     assert.deepEqual((await state()).current.applications[0], { name: 'qor', url: ownUrl, menuText: 'Your app' });
 
-    page = await eventually('your application in the kiosk', () => DevToolsPage.open(devToolsPort, ownUrl));
+    page = await waitFor(() => DevToolsPage.open(devToolsPort, ownUrl), 60000, 'your application in the kiosk');
     const text = (id) => page.evaluate(`document.getElementById("${id}").textContent`);
-    await eventually('your application connected', async () => ((await text('status')) === 'Connected to the cab display' ? true : undefined));
+    await waitFor(async () => ((await text('status')) === 'Connected to the cab display'), 60000, 'your application connected');
     assert.equal(await text('brightness'), '100 %', 'getBrightness');
     assert.equal(await text('day-night'), 'Day', 'getDayNight');
     await page.evaluate('document.getElementById("dimmer").click()');
-    await eventually('setBrightness through to the state file', async () => ((await state()).screenState === '90 1 1\n' ? true : undefined), 20000);
-    await eventually('the new brightness on the page', async () => ((await text('brightness')) === '90 %' ? true : undefined));
+    await waitFor(async () => ((await state()).screenState === '90 1 1\n'), 20000, 'setBrightness through to the state file');
+    await waitFor(async () => ((await text('brightness')) === '90 %'), 60000, 'the new brightness on the page');
 
     const { lines } = (await state()).pageConsole;
     const shown = lines.map((line) => `${line.app}: ${line.message}`);

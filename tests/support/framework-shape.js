@@ -14,7 +14,6 @@
 import fs from 'node:fs';
 import http from 'node:http';
 import path from 'node:path';
-import { setTimeout as sleep } from 'node:timers/promises';
 import ts from 'typescript';
 
 // What the probe page finds in the cab display, and so also with the stand-in: nothing of the
@@ -84,7 +83,7 @@ window.addEventListener("frameworkready", async () => {
     readiness.ready = { setBrightness: typeof setBrightness, wc: window.wc, framework: typeof window.framework };
     readiness.dayNightPromise = await getDayNight();
     // Long enough for a second event, were there one.
-    await sleep(500);
+    await new Promise((resolve) => setTimeout(resolve, 500));
     const shape = (${observedShape})(namesBefore);
     fetch("/report", { method: "POST", body: JSON.stringify({ shape, readiness }) });
 });
