@@ -14,7 +14,8 @@ const READ_LIMIT = 256 << 10;
 const LINE_LIMIT = 64 << 10;
 const KEPT = 200;
 const MESSAGE_LENGTH = 2000;
-const CONSOLE_LINE = /^(?:qml: )?(\S+) - VexoAppView::(.*?): view\.onJavaScriptConsoleMessage - \* - ([A-Z]) - (?:LineNumber: (\d+) )?Message: (.*)$/;
+const CONSOLE_LINE = new RegExp('^(?:qml: )?(\\S+) - VexoAppView::(.*?): view\\.onJavaScriptConsoleMessage - \\* - ' +
+    '([A-Z]) - (?:LineNumber: (\\d+) )?Message: (.*)$');
 
 class KioskLog {
     constructor(file) {

@@ -113,7 +113,8 @@ test('the kiosk\'s signToken shows on the page and is answered with a signedToke
 
 test('the pages\' console lines from the kiosk\'s log show beside the messages, as text', async () => {
     const line = (app, level, message) =>
-        `qml: 2026-01-02T03:04:05.678Z - VexoAppView::${app}: view.onJavaScriptConsoleMessage - * - ${level} - LineNumber: 7 Message: ${message}\n`;
+        `qml: 2026-01-02T03:04:05.678Z - VexoAppView::${app}: view.onJavaScriptConsoleMessage - * - ${level} - ` +
+        `LineNumber: 7 Message: ${message}\n`;
     appendFileSync(demo.files.kioskLog, line('qor', 'I', 'qor is ready')
         + 'qml: 2026-01-02T03:04:05.700Z - main::root.onCompleted() - * - I - not a page\'s\n'
         + line('tolva', 'E', '<img id="injected" src="x">'));

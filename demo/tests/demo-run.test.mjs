@@ -85,7 +85,14 @@ class DevToolsPage {
 
     // One mouse event, and the page's next two frames: the page has seen it.
     async mouse(type, x, y) {
-        await this.call('Input.dispatchMouseEvent', { type, x, y, button: 'left', buttons: type === 'mouseReleased' ? 0 : 1, clickCount: 1 });
+        await this.call('Input.dispatchMouseEvent', {
+            type,
+            x,
+            y,
+            button: 'left',
+            buttons: type === 'mouseReleased' ? 0 : 1,
+            clickCount: 1
+        });
         await this.evaluate('new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)))');
     }
 
@@ -120,7 +127,8 @@ function screenColours() {
 // after a failure: Ctrl-C first, then whatever it left.
 function startDemo(t, env, [program, ...args] = [RUN, BUILD_DIR]) {
     const folder = mkdtempSync(join(tmpdir(), 'demo-run-'));
-    const child = spawn(program, args, { env: { ...process.env, TMPDIR: folder, ...env }, stdio: ['ignore', 'pipe', 'pipe'], detached: true });
+    const child = spawn(program,
+        args, { env: { ...process.env, TMPDIR: folder, ...env }, stdio: ['ignore', 'pipe', 'pipe'], detached: true });
     const ctrlC = () => process.kill(-child.pid, 'SIGINT');
     let output = '';
     child.stdout.on('data', (data) => (output += data));
@@ -172,7 +180,8 @@ test('the demo runs headless, a slider move reaches the backlight, and Ctrl-C st
 
     page = await waitFor(() => DevToolsPage.open(devToolsPort, `${appsUrl}qor/`), 60000, 'the qor page in the kiosk');
     await waitFor(async () =>
-        ((await page.evaluate('document.getElementById("status").textContent')) === 'Connected to the cab display'), 60000, 'qor connected through the page bridge');
+        ((await page.evaluate('document.getElementById("status").textContent')) === 'Connected to the cab display'), 60000,
+        'qor connected through the page bridge');
 
     const png = await waitFor(() => readdirSync(screenshots).find((file) => file.endsWith('.png')), 60000, 'a screenshot');
     assert.deepEqual([...readFileSync(join(screenshots, png)).subarray(0, 8)], [0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]);
@@ -217,11 +226,13 @@ test('the demo runs headless, a slider move reaches the backlight, and Ctrl-C st
     await consolePage.keyboard.press('End');
     const target = Math.trunc(4990 * (brightness * 0.01) + 10);
     await waitFor(() =>
-        (samples.samples.some((sample) => sample.light === 2500 && Math.abs(sample.backlight - target) <= 1)), 20000, 'the backlight at the new level');
+        (samples.samples.some((sample) => sample.light === 2500 && Math.abs(sample.backlight - target) <= 1)), 20000,
+        'the backlight at the new level');
     const ramp = samples.samples.filter((sample) => sample.light === 2500).map((sample) => sample.backlight);
     assert.ok(ramp.some((value) => value > expected + 5 && value < target - 5), `a step between ${expected} and ${target}: ${ramp}`);
     await consolePage.waitForFunction((value) =>
-        Math.abs(Number(document.querySelector('#plot [data-series="backlight"] .value').textContent) - value) <= 1, target, { timeout: 5000 });
+        Math.abs(Number(document.querySelector('#plot [data-series="backlight"] .value').textContent) - value) <= 1,
+        target, { timeout: 5000 });
     const { points } = await plotLane(consolePage, 'backlight');
     assert.ok(points.at(-1)[1] < points[0][1], `the backlight line went up: ${points[0]} to ${points.at(-1)}`);
 
@@ -233,7 +244,8 @@ test('the demo runs headless, a slider move reaches the backlight, and Ctrl-C st
 
 // An X server larger than the kiosk's window, standing in for a person's display.
 async function startDisplay(t) {
-    const xvfb = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1280x1024x24', '-nolisten', 'tcp'], { stdio: ['ignore', 'ignore', 'ignore', 'pipe'] });
+    const xvfb = spawn('Xvfb',
+        ['-displayfd', '3', '-screen', '0', '1280x1024x24', '-nolisten', 'tcp'], { stdio: ['ignore', 'ignore', 'ignore', 'pipe'] });
     t.after(() => xvfb.kill());
     let number = '';
     for await (const data of xvfb.stdio[3]) {
@@ -250,7 +262,7 @@ function pngSize(png) {
     return [png.readUInt32BE(16), png.readUInt32BE(20)];
 }
 
-test('on a person\'s X display the kiosk has a window of its own, and the console shows just that window', { timeout: 120000 }, async (t) => {
+test('on a person\'s X display the kiosk has its own window, and the console shows just that window', { timeout: 120000 }, async (t) => {
     const display = await startDisplay(t);
     const demo = startDemo(t, { DISPLAY: display, WAYLAND_DISPLAY: '' });
     assert.equal(await demo.line(/Kiosk in its own window on (\S+)/), display);
@@ -286,7 +298,8 @@ test('make demo APPS=<folder> DEVTOOLS=<port>: your own application first, and i
 
     const { lines } = (await state()).pageConsole;
     const shown = lines.map((line) => `${line.app}: ${line.message}`);
-    assert.ok(shown.includes('qor: hello-cab: ready') && shown.includes('qor: setBrightness() 90'), `the page's console on the console: ${shown}`);
+    assert.ok(shown.includes('qor: hello-cab: ready') && shown.includes('qor: setBrightness() 90'),
+        `the page's console on the console: ${shown}`);
 
     assert.deepEqual(await demo.interrupt(), { status: null, signal: 'SIGINT' }, 'make ends as Ctrl-C ends it');
     assert.deepEqual(demoProcesses(demo.folder), [], 'no process of the demo is left');

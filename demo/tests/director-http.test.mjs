@@ -46,7 +46,11 @@ after(async () => {
 
 // The text of one request; headers default to the server's own Host and, with a body, JSON.
 function requestText(server, method, target, { headers = {}, body = '' } = {}) {
-    const all = { Host: servers[server].host, ...(body ? { 'Content-Type': 'application/json', 'Content-Length': Buffer.byteLength(body) } : {}), ...headers };
+    const all = {
+        Host: servers[server].host,
+        ...(body ? { 'Content-Type': 'application/json', 'Content-Length': Buffer.byteLength(body) } : {}),
+        ...headers
+    };
     const lines = Object.entries(all).filter(([, value]) => value !== null).map(([name, value]) => `${name}: ${value}`);
     return Buffer.concat([Buffer.from(`${method} `, 'latin1'), Buffer.from(target, 'latin1'),
         Buffer.from(` HTTP/1.1\r\n${lines.join('\r\n')}\r\nConnection: close\r\n\r\n`, 'latin1'), Buffer.from(body)]);
@@ -121,8 +125,12 @@ test('requests that cannot be served get a client error, and the servers go on',
         ['apps', 'GET', '/%2e%2e%2f%2e%2e%2fetc%2fpasswd', {}, 403],
         ['console', 'GET', `${secret}/api/state`, { headers: { Host: 'example.com' } }, 421],
         ['console', 'DELETE', `${secret}/api/state`, {}, 405],
-        ['console', 'POST', `${secret}/api/send`, { body: '{"name": "operatedCab", "data": true}', headers: { Origin: 'http://example.com' } }, 403],
-        ['console', 'POST', `${secret}/api/send`, { body: '{"name": "operatedCab", "data": true}', headers: { 'Content-Type': 'text/plain' } }, 403],
+        ['console', 'POST',
+            `${secret}/api/send`, { body: '{"name": "operatedCab", "data": true}', headers: { Origin: 'http://example.com' } },
+            403],
+        ['console', 'POST',
+            `${secret}/api/send`, { body: '{"name": "operatedCab", "data": true}', headers: { 'Content-Type': 'text/plain' } },
+            403],
         ['console', 'POST', `${secret}/api/send`, { body: '{"name": ' }, 400],
         ['console', 'POST', `${secret}/api/send`, { body: 'null' }, 400],
         ['console', 'POST', `${secret}/api/send`, { body: '[1]' }, 400],
@@ -140,13 +148,16 @@ test('requests that cannot be served get a client error, and the servers go on',
 
 test('a body beyond the limit is not read to its end: 413, and the connection is closed', async () => {
     // Announced: refused before a byte of it is read, and the server closes the connection.
-    const announced = await exchange('console', requestText('console', 'POST', `${secret}/api/light`, { headers: { 'Content-Type': 'application/json', 'Content-Length': 800_000_000 } }));
+    const announced = await exchange('console',
+        requestText('console', 'POST',
+            `${secret}/api/light`, { headers: { 'Content-Type': 'application/json', 'Content-Length': 800_000_000 } }));
     assert.equal(announced.status, 413, announced.answer.slice(0, 200));
     assert.equal(announced.timedOut, false, 'closed by the server');
 
     // Chunked, so its size shows only while it is read: the server stops reading soon after the
     // limit and closes, and a sender that does not stop meets a reset.
-    const text = requestText('console', 'POST', `${secret}/api/light`, { headers: { 'Content-Type': 'application/json', 'Transfer-Encoding': 'chunked' } });
+    const text = requestText('console', 'POST',
+        `${secret}/api/light`, { headers: { 'Content-Type': 'application/json', 'Transfer-Encoding': 'chunked' } });
     const chunked = await exchange('console', text, { more: chunked800MB() });
     assert.ok(chunked.status === 413 || chunked.reset, `413 or a reset: ${chunked.answer.slice(0, 200)}`);
     assert.equal(chunked.timedOut, false, 'closed by the server');
@@ -210,7 +221,8 @@ test('a kiosk\'s message nested without end or with a huge name is logged in sho
         kiosk.send('signToken', 'qor-after');
         assert.match(await kiosk.next('signedToken'), /^qor-after\.[0-9a-f]{64}$/);
         const { log } = await (await fetch(`${demo.CONSOLE_URL}api/state`)).json();
-        assert.ok(log.some((entry) => entry.name === 'signToken' && /^\(not shown: /.test(entry.data)), JSON.stringify(log.slice(0, 4)).slice(0, 1000));
+        assert.ok(log.some((entry) => entry.name === 'signToken' && /^\(not shown: /.test(entry.data)),
+            JSON.stringify(log.slice(0, 4)).slice(0, 1000));
         assert.ok(log.some((entry) => /^"n{1999}… \(100002 characters\)$/.test(entry.name)), 'a long name is kept as its start');
     } finally {
         kiosk.close();
@@ -223,8 +235,10 @@ test('a bounded fuzz of both servers: every request answered, none with 500, all
     const { next, pick } = seededRandom(0x5eed);
     const bytes = (length) => Buffer.from(Array.from({ length }, () => Math.floor(next() * 256))).toString('latin1');
     const methods = ['GET', 'GET', 'POST', 'POST', 'PUT', 'DELETE', 'HEAD', 'OPTIONS', 'PATCH', 'TRACE', 'GE\x01T', 'post'];
-    const paths = ['/', '/api/state', '/api/send', '/api/light', '/api/samples', '/api/screen', '/page.js', '/qor/', '/tolva/index.html', '/common/cab.css'];
-    const pieces = ['%', '%E0%A4%A', '%00', '%2e%2e/', '../', '//', '?', '?x=%', '#', '\xc3\xa9', '%FF%FE', ';', '\\', 'api/', 'index.html', '%25', '%2F', ' ', '\x7f', '\x01'];
+    const paths = ['/', '/api/state', '/api/send', '/api/light', '/api/samples', '/api/screen', '/page.js', '/qor/',
+        '/tolva/index.html', '/common/cab.css'];
+    const pieces = ['%', '%E0%A4%A', '%00', '%2e%2e/', '../', '//', '?', '?x=%', '#', '\xc3\xa9', '%FF%FE', ';', '\\', 'api/',
+        'index.html', '%25', '%2F', ' ', '\x7f', '\x01'];
     const target = (server, method) => {
         let text = next() < 0.1 ? pick(['http://127.0.0.1/', 'http://[', '*', '']) : pick(paths);
         // Most below the console's secret, so that they reach its routes.
@@ -241,7 +255,11 @@ test('a bounded fuzz of both servers: every request answered, none with 500, all
     const body = () => {
         const kind = next();
         if (kind < 0.4)
-            return JSON.stringify({ name: pick(['applications', 'operatedCab', 'movementNumber', 'rollingStockUnitNumber', 'signedToken', '__proto__', 'constructor']), data: pick(values) });
+            return JSON.stringify({
+                name: pick(['applications', 'operatedCab', 'movementNumber', 'rollingStockUnitNumber',
+                'signedToken', '__proto__', 'constructor']),
+                data: pick(values)
+            });
         if (kind < 0.55)
             return JSON.stringify({ level: pick([0, 65535, 65536, -1, 2.5, '1000', null]) });
         if (kind < 0.7)
@@ -283,7 +301,8 @@ test('a bounded fuzz of both servers: every request answered, none with 500, all
     };
     await Promise.all(Array.from({ length: 16 }, worker));
     assert.deepEqual(failures.slice(0, 10), [], `answers by status: ${JSON.stringify([...answers])}`);
-    assert.ok([200, 400, 403, 404, 405].every((status) => answers.get(status) > 0), `every kind of answer met: ${JSON.stringify([...answers])}`);
+    assert.ok([200, 400, 403, 404, 405].every((status) => answers.get(status) > 0),
+        `every kind of answer met: ${JSON.stringify([...answers])}`);
     await stillServing();
     // Whatever list the fuzz left as the console's current one, a new kiosk is greeted with it.
     const { current } = await (await fetch(`${demo.CONSOLE_URL}api/state`)).json();

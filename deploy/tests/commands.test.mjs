@@ -72,7 +72,9 @@ test('brightness-control-set-state refuses anything but three 32-bit integers, f
     for (const args of refused) {
         const result = setState(state, args);
         assert.equal(result.status, 2, JSON.stringify(args));
-        assert.match(result.stderr, /^brightness-control-set-state: [^]+\nusage: brightness-control-set-state PERCENTAGE AUTO SCREEN_ENABLED/, JSON.stringify(args));
+        assert.match(result.stderr,
+            /^brightness-control-set-state: [^]+\nusage: brightness-control-set-state PERCENTAGE AUTO SCREEN_ENABLED/,
+            JSON.stringify(args));
         assert.equal(result.stdout, '');
         assert.equal(readFileSync(state, 'utf8'), 'before', JSON.stringify(args));
     }
@@ -119,7 +121,9 @@ test('brightness-control-set-state replaces the file by a rename, mode 0660, in 
     assert.deepEqual(readdirSync(dir), ['state']);
 });
 
-test('brightness-control-set-state needs only the folder\'s group, no privilege', { skip: process.getuid() !== 0 && 'needs root to become another user' }, (t) => {
+const notRoot = process.getuid() !== 0 && 'needs root to become another user';
+
+test('brightness-control-set-state needs only the folder\'s group, no privilege', { skip: notRoot }, (t) => {
     // The folder and the boot-time file as systemd-tmpfiles makes them, for the group of the
     // user daemon; the writer runs as nobody, once with that group and once without it.
     const dir = tempDir(t);

@@ -152,7 +152,9 @@ test('the units pass systemd-analyze verify', { skip: !which('systemd-analyze') 
     }
 });
 
-test('at boot, in the packages\' root: the users and groups, and the state file in its folder', { skip: !(which('systemd-sysusers') && which('systemd-tmpfiles')) && 'no systemd-sysusers or systemd-tmpfiles' }, () => {
+const noBootTools = !(which('systemd-sysusers') && which('systemd-tmpfiles')) && 'no systemd-sysusers or systemd-tmpfiles';
+
+test('at boot, in the packages\' root: the users and groups, and the state file in its folder', { skip: noBootTools }, () => {
     const root = join(dir, 'boot');
     mkdirSync(join(root, 'etc'), { recursive: true });
     for (const file of debs)

@@ -173,7 +173,8 @@
         if (ready)
             return true;
         if (waiting)
-            console.warn("framework stand-in: a call made before frameworkready was dropped; in the cab display this shows as \"channel.execCallbacks[message.id] is not a function\"");
+            console.warn("framework stand-in: a call made before frameworkready was dropped; in the cab display this shows as " +
+                "\"channel.execCallbacks[message.id] is not a function\"");
         waiting = () => pageFunction(...args);
         return false;
     }

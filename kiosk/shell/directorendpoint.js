@@ -25,7 +25,8 @@ function problem(endpoint) {
     if (authority === "")
         return "it has no host";
     if (after !== "")
-        return "a path, query or fragment follows the host and port (" + (after === "/" ? "a trailing slash" : JSON.stringify(after.charAt(0))) + ")";
+        return "a path, query or fragment follows the host and port ("
+            + (after === "/" ? "a trailing slash" : JSON.stringify(after.charAt(0))) + ")";
     if (authority.indexOf("@") !== -1)
         return "it holds a user name or password";
     var hostAndPort = /^(\[[0-9A-Fa-f:.]+\]|[^\s:\[\]]+)(?::(\d{1,5}))?$/.exec(authority);

@@ -84,7 +84,9 @@ Window {
             satisfier.interval = setting;
             return;
         }
-        Log.write(Log.WARN, "main::root.onCompleted()", "watchdogIntervalMs " + JSON.stringify(setting).substring(0, 64) + " is not used: it must be a whole number of milliseconds from " + satisfier.shortestInterval + " to " + satisfier.longestInterval + "; the watchdog runs every " + satisfier.interval + " ms");
+        const range = "from " + satisfier.shortestInterval + " to " + satisfier.longestInterval;
+        const refused = "watchdogIntervalMs " + JSON.stringify(setting).substring(0, 64) + " is not used";
+        Log.write(Log.WARN, "main::root.onCompleted()", refused + ": it must be a whole number of milliseconds " + range + "; the watchdog runs every " + satisfier.interval + " ms");
     }
 
     // Tells the health report whether the current application has a view on screen, once the

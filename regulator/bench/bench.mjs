@@ -93,7 +93,8 @@ for (const { what, ba, state } of CONFIGS) {
     console.log(`  CPU per cycle:           ${cpu.toFixed(2)} us (target at most 10)`);
     console.log(`  system calls per cycle:  ${total.toFixed(2)} (${Object.entries(calls)
         .map(([n, c]) => `${n} ${c}`).join(', ')}), plus the pause's clock_nanosleep`);
-    console.log(`  peak RSS:                ${late['hwm-kb']} kB (${late['anon-kb']} kB private, ${late['file-kb']} kB mapped files, mostly libc)`);
+    console.log(`  peak RSS:                ${late['hwm-kb']} kB (${late['anon-kb']} kB private, ` +
+        `${late['file-kb']} kB mapped files, mostly libc)`);
     console.log(`  after 1,000 cycles:      RSS ${early['rss-kb']} kB, ${early.fds} descriptors`);
     console.log(`  after ${CYCLES.toLocaleString('en')} cycles:    RSS ${late['rss-kb']} kB, ${late.fds} descriptors`);
     if (late['rss-kb'] !== early['rss-kb'] || late.fds !== early.fds) {

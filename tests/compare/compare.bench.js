@@ -271,7 +271,8 @@ function report(names, kiosks, loadMs, breakdowns, loaded, loadAverageAtStart) {
         console.log(`| ${stage} | ${cells.join(' | ')} |`);
     }
 
-    console.log(`\nMemory and idle CPU once loaded (PSS, private memory and the PSS of anonymous memory: medians of ${PSS_SAMPLES} samples ` +
+    console.log('\nMemory and idle CPU once loaded (PSS, private memory and the PSS of anonymous memory: ' +
+        `medians of ${PSS_SAMPLES} samples ` +
         `1 s apart after ${SETTLE_MS / 1000} s; idle CPU: utime+stime of the tree over the next ` +
         `${IDLE_MS / 1000} s, % of one core, clock ticks)`);
     console.log('| | caches | pages | processes | PSS MiB | private MiB | anonymous MiB | idle CPU % | ticks | ' +

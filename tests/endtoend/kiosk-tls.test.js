@@ -106,7 +106,9 @@ async function kioskWithApplications(t, certificates, clientCertPwd, names = ['t
             read('ca.crt'), host);
         t.after(() => applications[name].stop());
     }
-    director.on('connection', () => director.send('applications', names.map((name) => ({ name, url: applications[name].url, menuText: name.toUpperCase() }))));
+    director.on('connection',
+        () => director.send('applications',
+            names.map((name) => ({ name, url: applications[name].url, menuText: name.toUpperCase() }))));
     const kiosk = startKiosk({
         vexoDirectorEdgeEndpoint: director.url,
         cachePath: 'cache',

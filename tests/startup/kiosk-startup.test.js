@@ -210,7 +210,9 @@ test('wrong shell settings are said once at logLevel fatal', async (t) => {
     await watchdogRuns(kiosk, 2);
     const warnings = kiosk.output().split('\n').filter((line) => / - W - /.test(line)).map((line) => line.replace(/^.* - W - /, ''));
     assert.deepStrictEqual(warnings, [
-        'No director link: vexoDirectorEdgeEndpoint "127.0.0.1:8080" is not used, it has no scheme; it must be ws://host:port or wss://host:port',
-        'watchdogIntervalMs 60000 is not used: it must be a whole number of milliseconds from 1000 to 15000; the watchdog runs every 5000 ms',
+        'No director link: vexoDirectorEdgeEndpoint "127.0.0.1:8080" is not used, it has no scheme; ' +
+        'it must be ws://host:port or wss://host:port',
+        'watchdogIntervalMs 60000 is not used: it must be a whole number of milliseconds from 1000 to 15000; ' +
+        'the watchdog runs every 5000 ms',
     ]);
 });

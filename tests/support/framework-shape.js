@@ -44,7 +44,12 @@ function observedShape(namesBefore) {
         delete globals.QWebChannel;
         delete globals.QWebChannelMessageTypes;
         // eslint-disable-next-line no-undef
-        clientMembers = Object.getOwnPropertyNames(new QObject('probe', { methods: [], properties: [], signals: [], enums: {} }, { objects: {} }));
+        clientMembers = Object.getOwnPropertyNames(new QObject('probe', {
+            methods: [],
+            properties: [],
+            signals: [],
+            enums: {}
+        }, { objects: {} }));
     }
     const members = {};
     for (const name of Object.getOwnPropertyNames(window.framework)) {

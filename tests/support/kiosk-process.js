@@ -1,7 +1,8 @@
 // Starts the real VexoKiosk (KIOSK_BINARY) on the X display in DISPLAY, in a temporary
-// directory with its own settings.json (settings as JSON, or a text written as it is), with the deployment commands replaced by the recording
-// fakes (FAKE_COMMANDS: their folder), and `environment` added to its environment; `binary` may
-// name another build of it. Screen dumps come from xwd.
+// directory with its own settings.json (settings as JSON, or a text written as it is), with the
+// deployment commands replaced by the recording fakes (FAKE_COMMANDS: their folder), and
+// `environment` added to its environment; `binary` may name another build of it. Screen dumps
+// come from xwd.
 
 import fs from 'node:fs';
 import os from 'node:os';

@@ -232,9 +232,11 @@ test('the panel on a booted bare Debian 12', async (t) => {
         const kiosk = property('vexo-kiosk', 'MainPID');
         assert.doesNotMatch(sh(`tr '\\0' '\\n' </proc/${kiosk}/environ`), /QTWEBENGINE_DISABLE_SANDBOX|--no-sandbox/);
         // "USER-NS PID-NS NET-NS SECCOMP-FILTERS" of a process; the engine's processes that run.
-        const describe = (dir) => `echo $(readlink ${dir}/ns/user ${dir}/ns/pid ${dir}/ns/net) $(awk '/^Seccomp_filters/ { print $2 }' ${dir}/status)`;
+        const describe = (dir) =>
+            `echo $(readlink ${dir}/ns/user ${dir}/ns/pid ${dir}/ns/net) $(awk '/^Seccomp_filters/ { print $2 }' ${dir}/status)`;
         const main = sh(describe(`/proc/${kiosk}`)).trim().split(' ');
-        const engine = sh(`for dir in /proc/[0-9]*; do grep -qs -- --type=zygote $dir/cmdline && ${describe('$dir')} 2>/dev/null; done; true`)
+        const everyZygote = `for dir in /proc/[0-9]*; do grep -qs -- --type=zygote $dir/cmdline && ${describe('$dir')} 2>/dev/null; done`;
+        const engine = sh(`${everyZygote}; true`)
             .trim().split('\n').map((line) => line.split(' ')).filter((fields) => fields.length === 4);
         const sandboxed = engine.filter((fields) => fields.slice(0, 3).every((ns, i) => ns !== main[i])
             && Number(fields[3]) > Number(main[3]));
@@ -253,7 +255,8 @@ test('the panel on a booted bare Debian 12', async (t) => {
     await t.test('the watchdog aborts a stopped kiosk and systemd starts it again, with its caches', async () => {
         const watchdogS = Number(property('vexo-kiosk', 'WatchdogUSec').replace(/s$/, ''));
         assert.equal(watchdogS, 30);
-        const caches = () => sh('stat -c "%n %i" /var/cache/vexo-kiosk/mesa_shader_cache /var/cache/vexo-kiosk/VexoKiosk/qmlcache /var/cache/vexo-kiosk/web');
+        const caches = () => sh('stat -c "%n %i" /var/cache/vexo-kiosk/mesa_shader_cache /var/cache/vexo-kiosk/VexoKiosk/qmlcache ' +
+            '/var/cache/vexo-kiosk/web');
         const cachesBefore = caches();
         const pid = property('vexo-kiosk', 'MainPID');
         sh(`kill -STOP ${pid}`);

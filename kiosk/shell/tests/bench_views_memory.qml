@@ -70,7 +70,8 @@ AppViewFixture {
                     browser.push(ownMemory("Pss"));
                     browserPrivate.push(ownMemory("Private_Clean") + ownMemory("Private_Dirty"));
                 }
-                figures.push(count + " views " + mib(median(total)) + " MiB in " + processes + " processes (browser process " + mib(median(browser)) + " MiB, private " + mib(median(browserPrivate)) + " MiB)");
+                const browserFigures = "browser process " + mib(median(browser)) + " MiB, private " + mib(median(browserPrivate)) + " MiB";
+                figures.push(count + " views " + mib(median(total)) + " MiB in " + processes + " processes (" + browserFigures + ")");
             }
             console.log("memory, " + (separate ? "one profile per view" : "one shared profile") + ": " + figures.join(", "));
         }

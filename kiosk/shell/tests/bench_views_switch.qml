@@ -53,7 +53,9 @@ AppViewFixture {
             }
             window.frameSwapped.disconnect(countSwap);
             toNextFrame.sort((a, b) => a - b);
-            console.log("switching " + switches + " times: frames until the new application is on screen " + JSON.stringify(frames) + ", next frame " + frames.filter(count => count === 1).length + " of " + switches + "; time to the next frame median " + toNextFrame[Math.floor(switches / 2)] + " ms, max " + toNextFrame[switches - 1] + " ms");
+            const onScreen = "frames until the new application is on screen " + JSON.stringify(frames) + ", next frame " + frames.filter(count => count === 1).length + " of " + switches;
+            const nextFrame = "time to the next frame median " + toNextFrame[Math.floor(switches / 2)] + " ms, max " + toNextFrame[switches - 1] + " ms";
+            console.log("switching " + switches + " times: " + onScreen + "; " + nextFrame);
         }
 
         name: "ViewsSwitch"

@@ -124,7 +124,8 @@ AppViewFixture {
             tryCompare(shellFramework, "screenDisabled", true);
             compare(shellFramework.autoBrightnessAdjust, false);
             compare(screenStateCalls(), ["40 1 1", "40 0 1", "40 0 0"]);
-            for (const line of ["I setBrightness() 40", "I getBrightness() ", "I setAutomaticBrightnessAdjust() false", "I getAutomaticBrightnessAdjust() ", "I setAutomaticBrightnessAdjust() undefined", "I disableScreen() "])
+            const automatic = ["I setAutomaticBrightnessAdjust() false", "I getAutomaticBrightnessAdjust() ", "I setAutomaticBrightnessAdjust() undefined"];
+            for (const line of ["I setBrightness() 40", "I getBrightness() ", ...automatic, "I disableScreen() "])
                 expectConsoleLine(line);
         }
 
@@ -327,7 +328,9 @@ AppViewFixture {
         function test_application_list_written_by_a_page() {
             loadPage("plain.html?lists");
             const web = fixture.page("plain.html?listed");
-            inHostedPage("window.framework.applications = [{ name: 'passwd', url: 'file:///etc/passwd' }, { name: 'script', url: 'javascript:alert(1)' }, { name: 'listed', url: '" + web + "' }]; window.framework.renderApplications(); true");
+            inHostedPage(`window.framework.applications = [{ name: 'passwd', url: 'file:///etc/passwd' },
+                { name: 'script', url: 'javascript:alert(1)' }, { name: 'listed', url: '${web}' }];
+                window.framework.renderApplications(); true`);
             const repeater = findChild(fixture.shell, "appsBehindMenu");
             tryCompare(repeater, "count", 1);
             compare(repeater.itemAt(0).name, "listed");
@@ -342,14 +345,27 @@ AppViewFixture {
         function test_page_globals() {
             loadPage("plain.html");
             tryVerify(() => inHostedPage("window.wc") === true);
-            const added = inHostedPage("(function () { const frame = document.createElement('iframe'); document.body.appendChild(frame); const fresh = Object.keys(frame.contentWindow); frame.remove(); return Object.keys(window).filter(name => fresh.indexOf(name) === -1); })()");
-            compare(added.sort(), ["QObject", "QWebChannel", "QWebChannelMessageTypes", "disableScreen", "framework", "getAutomaticBrightnessAdjust", "getBrightness", "getDayNight", "getTolvaCredentials", "hideMe", "initWebChannel", "qt", "registerDayNightChanged", "registerLightSensorChanged", "setAutomaticBrightnessAdjust", "setBrightness", "showMe", "wc"]);
+            const added = inHostedPage(`(function () {
+                const frame = document.createElement('iframe');
+                document.body.appendChild(frame);
+                const fresh = Object.keys(frame.contentWindow);
+                frame.remove();
+                return Object.keys(window).filter(name => fresh.indexOf(name) === -1);
+            })()`);
+            const channel = ["QObject", "QWebChannel", "QWebChannelMessageTypes", "initWebChannel", "qt", "wc"];
+            const brightness = ["getAutomaticBrightnessAdjust", "getBrightness", "setAutomaticBrightnessAdjust", "setBrightness"];
+            const others = ["disableScreen", "framework", "getDayNight", "getTolvaCredentials", "hideMe", "registerDayNightChanged", "registerLightSensorChanged", "showMe"];
+            compare(added.sort(), [...channel, ...brightness, ...others].sort());
         }
 
         // The bridge's own helpers are no names of the page: a page's own functions of the same
         // names stay in place and the page functions work beside them.
         function test_page_functions_of_the_same_names_data() {
-            const define = "window.ownCalls = []; window.channelReady = function () { ownCalls.push('channelReady'); return false; }; channelReady.own = true; window.clickDayNightToggle = function () { ownCalls.push('clickDayNightToggle'); }; clickDayNightToggle.own = true;";
+            const define = `window.ownCalls = [];
+                window.channelReady = function () { ownCalls.push('channelReady'); return false; };
+                channelReady.own = true;
+                window.clickDayNightToggle = function () { ownCalls.push('clickDayNightToggle'); };
+                clickDayNightToggle.own = true;`;
             return [{
                     "tag": "declared by the page before the bridge runs",
                     "page": "own-names.html"

@@ -7,16 +7,21 @@ import "qrc:/log.js" as Log
 ShellTestCase {
     id: testCase
 
+    // The shell window's first two lines, written before it reads its settings.
+    function firstLines() {
+        return ["D - args: " + Array.from(Qt.application.arguments).join(","), "D - got VEXO address: " + TestSupport.env("KIOSK_TEST_IP_ADDRESS")];
+    }
+
     function test_startup_lines() {
         createShell({
                 "clientCertPwd": "pass-phrase-1234",
                 "logLevel": "debug",
                 "windowed": false
             });
-        compare(TestSupport.shellLines("main::root.onCompleted()"), ["D - args: " + Array.from(Qt.application.arguments).join(","), "D - got VEXO address: " + TestSupport.env("KIOSK_TEST_IP_ADDRESS"), "D - canLoadClientApps: false", "D - loaded settings: " + JSON.stringify({
-                        "logLevel": "debug",
-                        "windowed": false
-                    })]);
+        compare(TestSupport.shellLines("main::root.onCompleted()"), firstLines().concat(["D - canLoadClientApps: false", "D - loaded settings: " + JSON.stringify({
+                            "logLevel": "debug",
+                            "windowed": false
+                        })]));
         verify(TestSupport.logLines().every(line => line.indexOf("pass-phrase-1234") === -1)); // qmllint disable type
     }
 
@@ -78,7 +83,7 @@ ShellTestCase {
         createShell({
                 "logLevel": "fatal"
             });
-        compare(TestSupport.shellLines("main::root.onCompleted()"), ["D - args: " + Array.from(Qt.application.arguments).join(","), "D - got VEXO address: " + TestSupport.env("KIOSK_TEST_IP_ADDRESS")]);
+        compare(TestSupport.shellLines("main::root.onCompleted()"), firstLines());
     }
 
     function test_watchdog_interval_setting_data() {

@@ -252,7 +252,8 @@ ShellTestCase {
         tryCompare(health, "serviceStatus", "connecting to " + endpoint + ", 2 applications, showing nothing (no view of tolva)");
         framework.currentApp = "dora";
         tryCompare(health, "currentApp", "dora");
-        compare(warnings(), ["W - The current application \"dora\" has no view on screen, the application list has no such application: the screen shows only the background", "W - The current application \"tolva\" has no view on screen, that application is not shown in this cab: the screen shows only the background"]);
+        const noView = (name, why) => "W - The current application \"" + name + "\" has no view on screen, " + why + ": the screen shows only the background";
+        compare(warnings(), [noView("dora", "the application list has no such application"), noView("tolva", "that application is not shown in this cab")]);
 
         // A page that names ever new applications costs a bounded number of lines.
         for (let i = 0; i < 20; ++i) {

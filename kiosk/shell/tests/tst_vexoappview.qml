@@ -132,7 +132,9 @@ AppViewFixture {
                 view.reportFailedLoad("http://127.0.0.1:9/", 404);
             const failures = fixture.logOf(view, "Failed loading web application");
             compare(failures.length, 1000);
-            compare(failures.filter(line => line.startsWith("E - ")), ["E - Message: http://127.0.0.1:9/ failed with 404", "E - Message: http://127.0.0.1:9/ failed with 404 (10 failed loads in a row)", "E - Message: http://127.0.0.1:9/ failed with 404 (100 failed loads in a row)", "E - Message: http://127.0.0.1:9/ failed with 404 (1000 failed loads in a row)"]);
+            const failed = "E - Message: http://127.0.0.1:9/ failed with 404";
+            const inARow = [10, 100, 1000].map(count => failed + " (" + count + " failed loads in a row)");
+            compare(failures.filter(line => line.startsWith("E - ")), [failed].concat(inARow));
             view.reportLoaded();
             view.reportLoaded();
             compare(fixture.logOf(view, "view.onLoadingChanged"), ["I - Loaded after 1000 failed loads"]);
@@ -233,7 +235,13 @@ AppViewFixture {
                     "read": true
                 }, {
                     "tag": "XMLHttpRequest of /etc/passwd",
-                    "script": read("new Promise((resolve, reject) => { const request = new XMLHttpRequest(); request.onload = () => resolve(request.responseText); request.onerror = reject; request.open('GET', 'file:///etc/passwd'); request.send(); })"),
+                    "script": read(`new Promise((resolve, reject) => {
+                        const request = new XMLHttpRequest();
+                        request.onload = () => resolve(request.responseText);
+                        request.onerror = reject;
+                        request.open('GET', 'file:///etc/passwd');
+                        request.send();
+                    })`),
                     "read": true
                 }, {
                     "tag": "location.href to a page of its own in a blob",

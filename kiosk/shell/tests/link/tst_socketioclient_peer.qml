@@ -16,6 +16,8 @@ TestCase {
     // The most characters of a director payload that the client's log line shows, after its
     // "Received data message: ".
     readonly property int loggedPayloadLength: Log.MAX_MESSAGE_LENGTH - "Received data message: ".length // qmllint disable unqualified
+    // How a log line ends the message of a 100000 character event that it shows the start of.
+    readonly property string longMessageEnd: "... (" + ("Received data message: ".length + 100000) + " characters)"
     // The largest director message the client reads, in bytes.
     readonly property int maxMessageSize: 1024 * 1024
     // How many texts the peer had received when the current step began.
@@ -327,7 +329,7 @@ TestCase {
             }, {
                 "tag": "event longer than a log line shows",
                 "frames": ["42" + longEvent(100000)],
-                "lines": ["D messageType: 4", "D Received data message: " + longEvent(100000).substring(0, loggedPayloadLength) + "... (" + ("Received data message: ".length + 100000) + " characters)"],
+                "lines": ["D messageType: 4", "D Received data message: " + longEvent(100000).substring(0, loggedPayloadLength) + longMessageEnd],
                 "messages": [["long", "x".repeat(100000 - 11)]]
             }, {
                 "tag": "event with an acknowledgement number",
