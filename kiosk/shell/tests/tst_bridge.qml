@@ -25,14 +25,14 @@ AppViewFixture {
             }
             Component.onCompleted: {
                 // Debian's description of WebEngineView leaves userScripts' type out.
-                // qmllint disable type
+                // qmllint disable
                 userScripts.collection = [{
                         "name": "framework",
                         "sourceUrl": "qrc:///framework",
                         "injectionPoint": WebEngineScript.DocumentReady,
                         "worldId": WebEngineScript.MainWorld
                     }];
-                // qmllint enable type
+                // qmllint enable
             }
         }
     }
@@ -458,7 +458,7 @@ AppViewFixture {
 
         property var received: []
 
-        host: "127.0.0.1" // qmllint disable type
+        host: "127.0.0.1" // qmllint disable
         port: 0
         listen: true
         onClientConnected: function (webSocket) {

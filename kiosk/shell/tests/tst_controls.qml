@@ -21,7 +21,7 @@ ShellTestCase {
     }
 
     function test_menu_geometry_data() {
-        const five = ["a", "b", "c", "d", "e"].map(name => entry(name)); // qmllint disable type
+        const five = ["a", "b", "c", "d", "e"].map(name => entry(name)); // qmllint disable
         // panel: x, y, width, height; buttons: the shown buttons with their top left corners.
         return [{
                 "tag": "no entries",

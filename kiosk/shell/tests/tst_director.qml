@@ -242,7 +242,7 @@ ShellTestCase {
         compare(menuButtons().map(button => [button.app, button.text]), [["qor", "QOR"], ["tolva", "7"], ["dora", "DORA"]]);
         compare(viewNames("appsBehindMenu"), ["qor", "tolva", "dora"]);
         compare(viewsOf("appsInFrontMenu").map(view => [view.name, view.alwaysVisible]), [["alarm", false], ["depot", true]]);
-        compare(TestSupport.logLines().filter(line => line.indexOf("of different type") !== -1), []); // qmllint disable type
+        compare(TestSupport.logLines().filter(line => line.indexOf("of different type") !== -1), []); // qmllint disable
     }
 
     function test_empty_application_list_data() {
@@ -653,7 +653,7 @@ ShellTestCase {
         property var received: []
         property var client: null
 
-        host: "127.0.0.1" // qmllint disable type
+        host: "127.0.0.1" // qmllint disable
         port: 0
         listen: true
         onClientConnected: function (webSocket) {

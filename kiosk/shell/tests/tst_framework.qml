@@ -22,7 +22,7 @@ ShellTestCase {
                             "logLevel": "debug",
                             "windowed": false
                         })]));
-        verify(TestSupport.logLines().every(line => line.indexOf("pass-phrase-1234") === -1)); // qmllint disable type
+        verify(TestSupport.logLines().every(line => line.indexOf("pass-phrase-1234") === -1)); // qmllint disable
     }
 
     function test_without_settings_file() {

@@ -3,9 +3,6 @@ import QtTest
 import Qt5Compat.GraphicalEffects
 import "qrc:/"
 
-// qmllint disable type
-// (qmllint does not follow "qrc:/" imports: GlyphGlow is the bundle's)
-
 // The glyph buttons' glow draws what the Glow of Qt's graphical-effects compatibility module
 // draws with radius 15, 100 samples and spread 0.4, pixel for pixel: both glyphs, in day and
 // night colours, upright and turned as the day/night button turns.
@@ -60,7 +57,9 @@ Item {
         x: 10
         y: 10
 
+        // qmllint disable
         GlyphGlow {
+            // qmllint enable
             anchors.fill: ours.glyph // qmllint disable
             source: ours.glyph // qmllint disable
             color: ours.back // qmllint disable

@@ -279,7 +279,7 @@ ShellTestCase {
     WebSocketServer {
         id: director
 
-        host: "127.0.0.1" // qmllint disable type
+        host: "127.0.0.1" // qmllint disable
         port: 0
         listen: true
     }

@@ -3,10 +3,8 @@ import QtTest
 import KioskTest
 import "qrc:/log.js" as Log
 
-// qmllint disable unqualified type
-// (qmllint does not follow "qrc:/" imports: Log is the bundle's)
-
-// The shell's log lines: their format and the threshold that filters them.
+// The shell's log lines: their format and the threshold that filters them. qmllint does not
+// follow the "qrc:/" import to Log, the bundle's script: the lines that name it say so.
 TestCase {
     id: testCase
 
@@ -15,13 +13,14 @@ TestCase {
     // The whole lines, time stamp first, that Log.write handed to the Qt message log for this
     // test's tag since the last clearLog().
     function writtenLines() {
-        return TestSupport.logLines().filter(line => line.indexOf(tag) !== -1);
+        return TestSupport.logLines().filter(line => line.indexOf(tag) !== -1); // qmllint disable
     }
 
     function cleanup() {
-        Log.setThreshold(undefined);
+        Log.setThreshold(undefined); // qmllint disable unqualified
     }
 
+    // qmllint disable unqualified
     function test_line_format_data() {
         return [{
                 "tag": "debug line",
@@ -61,9 +60,10 @@ TestCase {
             }];
     }
 
+    // qmllint enable unqualified
     function test_line_format(data) {
         TestSupport.clearLog();
-        Log.write(data.level, tag, data.message);
+        Log.write(data.level, tag, data.message); // qmllint disable unqualified
         const lines = writtenLines();
         compare(lines.length, 1);
         const match = /^(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z) - (.*)$/.exec(lines[0]);
@@ -75,7 +75,7 @@ TestCase {
 
     // A line shows at most MAX_MESSAGE_LENGTH characters of its message, and how long it was.
     function test_long_message_data() {
-        const full = "a".repeat(Log.MAX_MESSAGE_LENGTH);
+        const full = "a".repeat(Log.MAX_MESSAGE_LENGTH); // qmllint disable unqualified
         return [{
                 "tag": "as long as a line shows",
                 "message": full,
@@ -93,7 +93,7 @@ TestCase {
 
     function test_long_message(data) {
         TestSupport.clearLog();
-        Log.write(Log.DEBUG, tag, data.message);
+        Log.write(Log.DEBUG, tag, data.message); // qmllint disable unqualified
         compare(TestSupport.shellLines(tag), ["D - " + data.shown]);
     }
 
@@ -101,6 +101,7 @@ TestCase {
         verify(/^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z$/.test(Log.getCurrentDateTimeString()));
     }
 
+    // qmllint disable unqualified
     function test_threshold_data() {
         // written: for the levels -1 (below FATAL), 0 to 4, and 5 (beyond DEBUG).
         return [{
@@ -122,8 +123,9 @@ TestCase {
             }];
     }
 
+    // qmllint enable unqualified
     function test_threshold(data) {
-        Log.setThreshold(data.threshold);
+        Log.setThreshold(data.threshold); // qmllint disable unqualified
         const written = [];
         for (let level = -1; level <= 5; ++level) {
             TestSupport.clearLog();

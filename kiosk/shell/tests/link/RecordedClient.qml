@@ -2,12 +2,12 @@ import QtQuick
 import KioskTest
 import "qrc:/"
 
-// qmllint disable type unqualified
-// (qmllint does not follow "qrc:/" imports: SocketIOClient is the bundle's)
-
 // The director link client as the tests use it: it records every status and message it reports
-// and reads back its own log lines.
+// and reads back its own log lines. qmllint does not follow the "qrc:/" import to SocketIOClient:
+// the lines here and in the tests that rest on what it declares say so.
+// qmllint disable
 SocketIOClient {
+    // qmllint enable
     id: recordedClient
 
     // {status, msg, time} and {type, data, time}, in order.
@@ -52,14 +52,18 @@ SocketIOClient {
         return logEntries().some(entry => entry.message === message);
     }
 
+    // qmllint disable
     onStatusChanged: function (status, msg) {
+        // qmllint enable
         statuses.push({
                 "status": status,
                 "msg": msg,
                 "time": Date.now()
             });
     }
+    // qmllint disable
     onMessageReceived: function (type, data) {
+        // qmllint enable
         messages.push({
                 "type": type,
                 "data": data,

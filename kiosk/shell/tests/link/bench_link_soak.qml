@@ -2,9 +2,6 @@ import QtQuick
 import QtTest
 import KioskTest
 
-// qmllint disable type
-// (qmllint does not follow "qrc:/" imports: RecordedClient's base SocketIOClient is the bundle's)
-
 // Soak of the director link (label bench): director restarts, each followed by a reconnect, and
 // silent links, each detected by the ping time-out. The figures go to the peers' log as
 // "link-test" lines. LINK_SOAK_CYCLES sets the number of each (100 when unset).
@@ -54,7 +51,7 @@ TestCase {
         tryVerify(() => connectedCount() === 1, 10000);
         const residentBefore = residentKilobytes();
         directorRestarts();
-        client.destroy();
+        client.destroy(); // qmllint disable
         stalls();
         client.destroy();
         client = null;

@@ -2,9 +2,6 @@ import QtQuick
 import QtTest
 import KioskTest
 
-// qmllint disable type
-// (qmllint does not follow "qrc:/" imports: RecordedClient's base SocketIOClient is the bundle's)
-
 // The director link client against the real Socket.IO 2.x director (pingInterval 1000 ms,
 // pingTimeout 3000 ms, see CMakeLists.txt).
 TestCase {
@@ -31,7 +28,7 @@ TestCase {
         connectClient("10.20.30.40");
         const statuses = client.statuses.map(entry => [entry.status, entry.msg]);
         compare(statuses, [["connecting", "opening socket"], ["connecting", "initiating handshake"], ["connected", ""]]);
-        verify(client.connected);
+        verify(client.connected); // qmllint disable
         tryVerify(() => peers.seen("director.connection").length === 1, 5000);
         const connections = peers.seen("director.connection");
         compare(connections[0].url, "/socket.io?EIO=3&transport=websocket&device-ip=10.20.30.40");
@@ -60,7 +57,7 @@ TestCase {
         tryVerify(() => client.messages.length === 3, 5000);
         compare(client.messages.map(entry => [entry.type, entry.data]), [["applications", applications], ["operatedCab", true], ["movementNumber", "4711"]]);
         verify(client.logged("Received data message: " + JSON.stringify(["movementNumber", "4711"])));
-        client.sendMessage("signToken", "token to sign");
+        client.sendMessage("signToken", "token to sign"); // qmllint disable
         client.sendMessage("signToken", {
                 "nested": [1, "two"]
             });

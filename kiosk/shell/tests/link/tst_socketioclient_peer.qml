@@ -3,9 +3,6 @@ import QtTest
 import KioskTest
 import "qrc:/log.js" as Log
 
-// qmllint disable type
-// (qmllint does not follow "qrc:/" imports: RecordedClient's base SocketIOClient is the bundle's)
-
 // The director link client against the scripted peer: the handshake, every kind of incoming
 // packet, the outgoing texts, a silent link, refused and stalled upgrades.
 TestCase {
@@ -71,7 +68,7 @@ TestCase {
         peers.peer("send", "42[\"sync\"]");
         peers.waitFor(() => client.messages.some(entry => entry.type === "sync"), 5000, "sync");
         client.messages = client.messages.filter(entry => entry.type !== "sync");
-        client.sendMessage("synced", null);
+        client.sendMessage("synced", null); // qmllint disable
         peers.waitFor(() => peers.peerReceived().includes(syncedText), 5000, "synced");
     }
 
@@ -96,7 +93,7 @@ TestCase {
     }
 
     function innerTimers() {
-        const timers = Array.from(client.children).filter(child => child.triggeredOnStart !== undefined);
+        const timers = Array.from(client.children).filter(child => child.triggeredOnStart !== undefined); // qmllint disable
         compare(timers.length, 2, "heartBeat and pingTimeout");
         return timers[0].triggeredOnStart ? {
             "heartBeat": timers[0],
@@ -169,7 +166,7 @@ TestCase {
     function test_handshake() {
         openSocket();
         compare(client.statuses.map(entry => [entry.status, entry.msg]), [["connecting", "opening socket"], ["connecting", "initiating handshake"]]);
-        verify(!client.connected);
+        verify(!client.connected); // qmllint disable
         peers.peer("send", handshake(1000, 600));
         tryVerify(() => peers.peerReceived().length >= 2, 5000);
         compare(peers.peerReceived().slice(0, 2), ["2probe", "2"]);
@@ -229,7 +226,7 @@ TestCase {
     function test_send_message_while_not_connected() {
         openSocket();
         TestSupport.clearLog();
-        client.sendMessage("signToken", "dropped");
+        client.sendMessage("signToken", "dropped"); // qmllint disable
         compare(client.logEntries(), [], "no log line");
         peers.peer("send", handshake(60000, 60000));
         tryVerify(() => peers.peerReceived().length >= 2, 5000);
@@ -486,7 +483,7 @@ TestCase {
         sync();
         const lines = TestSupport.logLines();
         verify(lines.length > 0);
-        verify(!lines.some(line => line.indexOf(data.token) >= 0), "the token stays out of the log");
+        verify(!lines.some(line => line.indexOf(data.token) >= 0), "the token stays out of the log"); // qmllint disable
         const dataLines = client.logMessages().filter(line => line.startsWith("D Received data message: "));
         // The sync event's line ends the list.
         compare(dataLines.slice(0, -1), ["D Received data message: "]);
@@ -658,7 +655,7 @@ TestCase {
         openSocket();
         peers.peer("send", "0{\"pingInterval\":1000,");
         tryVerify(() => client.logged("messageType: 0"), 5000);
-        verify(client.connected, "connected is set before the handshake is parsed");
+        verify(client.connected, "connected is set before the handshake is parsed"); // qmllint disable
         const failure = client.logEntries().find(entry => entry.message.startsWith("SocketIO open failed: "));
         verify(failure !== undefined && failure.level === "E");
         verify(!client.logged("SocketIO open"));
