@@ -3,7 +3,8 @@ import QtTest
 import QtWebSockets
 
 // The shell window's side of the director link: application lists into views and menu buttons,
-// the cab state, identifiers, signed tokens, the wait screen texts, and "signToken" on the link.
+// the cab state, identifiers, signed tokens, the wait screen texts, and "signToken" on the link;
+// the director's texts drawn as plain text.
 ShellTestCase {
     id: testCase
 
@@ -221,6 +222,30 @@ ShellTestCase {
         compare([framework.currentApp, framework.lastApp], ["qor", "qor"]);
         // A destroyed object keeps no properties.
         tryVerify(() => oldViews.every(view => view.name === undefined), 5000, "the old views are destroyed");
+    }
+
+    // A name and a menu text are drawn as the text they are, never as markup: the labels are as
+    // wide as their text written out, and the shell fetches no image they name.
+    function test_texts_drawn_as_plain_text() {
+        createShell(settings());
+        const image = query => "<img src=\"" + pages.http + "/pages/plain.html?" + query + "\" width=\"300\" height=\"300\">";
+        send("applications", [entry("<b>qor</b>" + image("name-image"), {
+                        "url": pages.http + "/pages/plain.html?delay=60000",
+                        "menuText": "<b>QOR</b>" + image("menu-image")
+                    })]);
+        part("framework").showMenu = true;
+        const view = allViews()[0];
+        const loadingScreen = Array.from(view.children).find(child => child.subText !== undefined);
+        tryVerify(() => loadingScreen.text.startsWith("Applicatie <b>qor</b>"), 5000, loadingScreen.text);
+        const labels = [menuButtons()[0].children[0], loadingScreen.children[1]];
+        const plain = Qt.createQmlObject("import QtQuick; Text { textFormat: Text.PlainText }", shell.contentItem);
+        for (const label of labels) {
+            plain.font = label.font;
+            plain.text = label.text;
+            compare(label.contentWidth, plain.contentWidth, label.text);
+        }
+        wait(1000);
+        compare(testSupport.readFile(pages.log).split("\n").filter(line => line.indexOf("-image") !== -1), []);
     }
 
     // The director's entries arrive as they are: a field may change type from one entry to the
