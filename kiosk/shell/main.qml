@@ -26,6 +26,8 @@ Window {
     property bool isOperatedCab: false
     property int logLevel: Log.DEBUG
     readonly property int maxApplications: 32
+    // The most characters of a token, written as JSON, that a page has signed.
+    readonly property int maxTokenLength: 65536
 
     function getUpdateScreenCommand() {
         return "brightness-control-set-state";
@@ -154,6 +156,10 @@ Window {
         signal lightSensorChanged(var value)
 
         function signToken(token) {
+            if (JSON.stringify(token === undefined ? null : token).length > root.maxTokenLength) {
+                Log.write(Log.WARN, "main::framework.signToken()", "Refused a token longer than " + root.maxTokenLength + " characters");
+                return;
+            }
             vexoDirectorClient.sendMessage("signToken", token);
         }
 

@@ -666,6 +666,28 @@ ShellTestCase {
         compare(signTokens()[2], "42[\"signToken\", \"again\"]");
     }
 
+    // A token goes to the director only up to 65536 characters of JSON; a longer one is refused
+    // with a line that names the bound and shows nothing of the token.
+    function test_tokens_beyond_the_bound_are_refused() {
+        createShell(settings({
+                    "vexoDirectorEdgeEndpoint": String(director.url).replace(/\/$/, "")
+                }));
+        const framework = part("framework");
+        tryVerify(() => part("vexoDirectorClient").connected, 10000, "connected to the director");
+        director.received = [];
+        const longest = "k".repeat(65536 - 2);
+        framework.signToken("x" + longest);
+        framework.signToken({
+                "token": "y".repeat(10 * 1024 * 1024)
+            });
+        framework.signToken(longest);
+        tryVerify(() => director.received.some(message => message.startsWith("42")), 5000);
+        compare(director.received.filter(message => message.startsWith("42")).map(message => message.length), ["42[\"signToken\", ]".length + longest.length + 2]);
+        compare(shellLines("main::framework.signToken()"), ["W - Refused a token longer than 65536 characters", "W - Refused a token longer than 65536 characters"]);
+        verify(!testSupport.logLines().some(line => line.indexOf("xkkkk") !== -1 || line.indexOf("yyyy") !== -1), "a token in the log");
+        director.received = [];
+    }
+
     name: "Director"
 
     SignalSpy {
