@@ -30,6 +30,13 @@ Item {
         loadingScreen.subText = subText;
     }
 
+    // A navigation that never commits (an answer without content, a download, an address handed to
+    // no program) ends aborted while the document it started from is still shown: nothing failed.
+    function leftThePageAsItWas(loadingInfo) {
+        const aborted = -3;
+        return loadingInfo.errorCode === aborted && loaded && String(loadingInfo.url) !== String(view.url);
+    }
+
     // One reload per 2000 ms at most: a failure while a retry is pending changes nothing.
     function scheduleRetry() {
         if (!retryTimer.running)
@@ -166,6 +173,8 @@ Item {
             if (loadingInfo.status === WebEngineView.LoadStartedStatus) {
                 loadingScreen.text = "Applicatie " + appView.name + " aan het laden ...";
                 loadingScreen.subText = "";
+            } else if (appView.leftThePageAsItWas(loadingInfo)) {
+                return;
             } else if (loadingInfo.status === WebEngineView.LoadStoppedStatus || loadingInfo.status === WebEngineView.LoadFailedStatus || notFound) {
                 if (notFound)
                     appView.showCannotLoad("Applicatie niet gevonden");

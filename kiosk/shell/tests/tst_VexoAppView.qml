@@ -245,6 +245,48 @@ AppViewFixture {
             view.destroy();
         }
 
+        // A tapped link whose navigation never commits leaves the application's page as it was: no
+        // ERROR line and no reload.
+        function test_navigation_that_does_not_commit_data() {
+            return [{
+                    "tag": "answer without content",
+                    "address": fixture.servers.http + "/status/204"
+                }, {
+                    "tag": "answer without content from another origin",
+                    "address": fixture.servers.other + "/status/204"
+                }, {
+                    "tag": "download",
+                    "address": fixture.servers.http + "/download"
+                }, {
+                    "tag": "mailto",
+                    "address": "mailto:machinist@example.com"
+                }, {
+                    "tag": "tel",
+                    "address": "tel:+31201234567"
+                }];
+        }
+
+        function test_navigation_that_does_not_commit(data) {
+            const page = "plain.html?stays-" + encodeURIComponent(data.tag);
+            const view = fixture.createView({
+                    "name": "qor",
+                    "url": fixture.page(page)
+                });
+            tryCompare(view, "loaded", true, 10000);
+            const webView = fixture.webView(view);
+            webView.runJavaScript("window.state = 'kept'; document.body.innerHTML = '<a style=\"display:block;width:1000px;height:700px\" href=\"" + data.address + "\">x</a>';");
+            wait(200);
+            mouseClick(webView, 300, 300);
+            tryVerify(() => fixture.logOf(view, "Loading changed").indexOf("D - status: 1 errorCode: -3") !== -1, 5000);
+            wait(2500);
+            compare(fixture.logOf(view, "Failed loading web application"), []);
+            compare(fixture.requestTimes("/pages/" + page).length, 1);
+            let state;
+            webView.runJavaScript("window.state", value => state = value);
+            tryVerify(() => state === "kept", 5000, "the page's own state");
+            view.destroy();
+        }
+
         function test_killed_renderer_is_reloaded() {
             const view = fixture.createView({
                     "name": "qor",

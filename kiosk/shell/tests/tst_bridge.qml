@@ -292,6 +292,21 @@ AppViewFixture {
             compare(signTokensReceived("stolen"), 0);
         }
 
+        // A link to another origin whose navigation never commits leaves the application's own
+        // document, and with it the bridge, in place.
+        function test_bridge_kept_when_a_foreign_navigation_does_not_commit() {
+            connectDirector();
+            loadPage("plain.html?kept");
+            navigate("link", fixture.servers.http, fixture.servers.other + "/status/204");
+            tryVerify(() => fixture.logOf(view, "Loading changed").indexOf("D - status: 1 errorCode: -3") !== -1, 5000);
+            wait(2500);
+            compare(fixture.requestTimes("/pages/plain.html?kept").length, 1);
+            tryVerify(channelBack, 5000, "the channel is back");
+            inHostedPage("setBrightness(40); window.framework.signToken('kept'); true");
+            tryCompare(fixture.framework, "brightness", 40);
+            tryVerify(() => signTokensReceived("kept") === 1, 5000);
+        }
+
         function test_bridge_back_when_a_load_ends_at_home_data() {
             return [{
                     "tag": "foreign address refusing the connection"
