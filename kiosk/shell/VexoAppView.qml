@@ -82,6 +82,12 @@ Item {
         id: channel
     }
 
+    PageLog {
+        id: pageLog
+
+        droppedTag: appView.tag("view.onJavaScriptConsoleMessage")
+    }
+
     // The bridge belongs to the origin of the application's address. A main-frame navigation to
     // another origin takes the web channel away before its request starts, so that no document of
     // that origin ever has a transport. The channel comes back once a document of the own origin
@@ -205,7 +211,7 @@ Item {
         }
 
         onJavaScriptDialogRequested: function (request) {
-            Log.write(Log.DEBUG, appView.tag("view.onJavaScriptDialogRequested"), "Message: " + request.message);
+            pageLog.write(Log.DEBUG, appView.tag("view.onJavaScriptDialogRequested"), "Message: " + request.message);
             request.accepted = true;
             request.dialogAccept();
         }
@@ -216,7 +222,7 @@ Item {
                 [WebEngineView.WarningMessageLevel]: Log.WARN,
                 [WebEngineView.ErrorMessageLevel]: Log.ERROR
             };
-            Log.write(levels[level] ?? Log.DEBUG, appView.tag("view.onJavaScriptConsoleMessage"), "LineNumber: " + lineNumber + " Message: " + message);
+            pageLog.write(levels[level] ?? Log.DEBUG, appView.tag("view.onJavaScriptConsoleMessage"), "LineNumber: " + lineNumber + " Message: " + message);
         }
 
         onSelectClientCertificate: function (selection) {
