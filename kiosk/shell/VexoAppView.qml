@@ -33,6 +33,12 @@ Item {
         loadingScreen.subText = subText;
     }
 
+    // Whether the director's own application list holds the origin: the shell window's
+    // directorOrigins, by its id root.
+    function listedByTheDirector(origin) {
+        return root.directorOrigins.indexOf(origin) !== -1; // qmllint disable unqualified
+    }
+
     // A navigation that never commits (an answer without content, a download, an address handed to
     // no program) ends aborted while the document it started from is still shown: nothing failed.
     function leftThePageAsItWas(loadingInfo) {
@@ -75,6 +81,8 @@ Item {
     visible: CabVisibility.isShown(appView, root) // qmllint disable unqualified
 
     Component.onCompleted: {
+        if (!bridge.listed)
+            Log.write(Log.WARN, tag("Component.onCompleted"), "No bridge and no client certificate for " + bridge.origin + ", an origin that the director did not list");
         view.profile = AppProfile.forCachePath(cachePath);
         if (sharedObject)
             channel.registerObject("framework", sharedObject);
@@ -120,6 +128,7 @@ Item {
         id: bridge
 
         readonly property string origin: WebAddress.originOf(appView.url)
+        readonly property bool listed: appView.listedByTheDirector(origin)
         property bool open: true
         property string requestedOrigin: origin
         property bool waitForLoadEnd: false
@@ -160,7 +169,7 @@ Item {
 
         anchors.fill: parent
         enabled: appView.enabled && appView.visible
-        webChannel: bridge.open ? channel : null
+        webChannel: bridge.open && bridge.listed ? channel : null
         settings.errorPageEnabled: false
         // Local files and other programs stay out of a page's reach.
         settings.localContentCanAccessFileUrls: false
@@ -253,10 +262,16 @@ Item {
             Log.write(Log.DEBUG, tag, "Select certs:");
             for (let i = 0; i < selection.certificates.length; ++i)
                 Log.write(Log.DEBUG, tag, selection.certificates[i].subject);
-            if (selection.certificates.length > 0)
+            // The panel's identity goes only to the servers of the director's applications, asked
+            // for by any document or frame. The engine keeps the answer for that server.
+            const server = WebAddress.originOf("https:" + selection.host);
+            if (selection.certificates.length > 0 && appView.listedByTheDirector(server)) {
                 selection.select(0);
-            else
-                selection.selectNone();
+                return;
+            }
+            if (selection.certificates.length > 0)
+                Log.write(Log.WARN, tag, "No client certificate for " + server + ", not a server of the director's applications");
+            selection.selectNone();
         }
 
         onContextMenuRequested: function (request) {
