@@ -38,7 +38,17 @@ function makeCertificates(passPhrase) {
     signed('client', `/CN=${PANEL}`, ['-passout', `pass:${passPhrase}`],
         ['basicConstraints=CA:FALSE', 'extendedKeyUsage=clientAuth']);
     fs.writeFileSync(file('client.pem'), fs.readFileSync(file('client.key')) + fs.readFileSync(file('client.crt')));
-    return { dir, file, read: (name) => fs.readFileSync(file(name)) };
+    const read = (name) => fs.readFileSync(file(name));
+    // Node's TLS server options of every server here: asking for a client certificate, taking
+    // whatever comes.
+    const serverTls = {
+        key: read('server.key'),
+        cert: read('server.crt'),
+        ca: read('ca.crt'),
+        requestCert: true,
+        rejectUnauthorized: false
+    };
+    return { dir, file, serverTls };
 }
 
 function clientName(req) {
@@ -50,9 +60,7 @@ function clientName(req) {
 // the request giving [content type, body]) and records every request as "<path> <client name>".
 async function startServer(certificates, pages) {
     const requests = [];
-    const options = { key: certificates.read('server.key'), cert: certificates.read('server.crt'),
-        ca: certificates.read('ca.crt'), requestCert: true, rejectUnauthorized: false };
-    const server = https.createServer(options, (req, res) => {
+    const server = https.createServer(certificates.serverTls, (req, res) => {
         requests.push(`${req.url} ${clientName(req)}`);
         const page = pages[req.url];
         if (!page) {
@@ -80,9 +88,7 @@ test('the panel\'s client certificate goes only to the servers of the director\'
     const passPhrase = `pass-phrase-${process.pid}`;
     const certificates = makeCertificates(passPhrase);
     t.after(() => fs.rmSync(certificates.dir, { recursive: true, force: true }));
-    const tls = { key: certificates.read('server.key'), cert: certificates.read('server.crt'),
-        ca: certificates.read('ca.crt'), requestCert: true, rejectUnauthorized: false };
-    const director = await startDirector({ tls, log: jsonLog('director', process.stderr) });
+    const director = await startDirector({ tls: certificates.serverTls, log: jsonLog('director', process.stderr) });
     t.after(() => director.stop());
     const connections = [];
     const refused = [];
