@@ -2,10 +2,12 @@ import QtQuick
 import QtQuick.Window
 import KioskTest
 import "qrc:/"
+import "qrc:/webaddress.js" as WebAddress
 
 // Stands in for the shell window around hosted views in the tests: the names a view reads
-// (root.front, root.gotOperatedCab, root.isOperatedCab), the shell's own framework object from
-// a shell window of its own, and the test pages, served on 127.0.0.1 by page-server.js.
+// (root.front, root.gotOperatedCab, root.isOperatedCab, root.directorOrigins: here the page
+// server's own two origins), the shell's own framework object from a shell window of its own,
+// and the test pages, served on 127.0.0.1 by page-server.js.
 Item {
     id: root
 
@@ -16,6 +18,7 @@ Item {
     readonly property var servers: TestSupport.startPageServer()
     // The shell window and its framework object, of types the bundle defines.
     readonly property var shell: Qt.createComponent("qrc:/main").createObject(null)
+    readonly property var directorOrigins: [WebAddress.originOf(servers.http), WebAddress.originOf(servers.https)] // qmllint disable unqualified
     property var framework: null
 
     function childWhere(children, test) {
