@@ -77,9 +77,8 @@ test('luxreg: the daemon, its unit, user, state file entry, module and manual pa
 // Each package's manual page, as man finds it: gzipped, and rendered without a warning.
 test('the manual pages render without a warning', () => {
     for (const [name, page] of [['luxreg', 'man8/luxreg.8.gz'], ['vexo-kiosk', 'man1/VexoKiosk.1.gz']]) {
-        const tree = execFileSync('dpkg-deb', ['--fsys-tarfile', join(dir, deb(name))]);
-        const source = execFileSync('tar', ['-xO', `./usr/share/man/${page}`], { input: tree });
-        const result = spawnSync('sh', ['-c', 'gzip -d | groff -ww -z -man'], { input: source, encoding: 'utf8' });
+        const result = spawnSync('sh', ['-c', 'dpkg-deb --fsys-tarfile "$1" | tar -xO "$2" | gzip -d | groff -ww -z -man',
+            'sh', join(dir, deb(name)), `./usr/share/man/${page}`], { encoding: 'utf8' });
         assert.equal(result.status, 0, `${page}: ${result.stderr}`);
         assert.equal(result.stderr, '', page);
     }
