@@ -35,14 +35,21 @@ function statementEnd(source, start, closing) {
     throw new Error(`unterminated statement at ${source.slice(start, start + 60)}`);
 }
 
-// The string literals of a piece of code, escapes resolved, each split at Qt's %1 placeholders.
+// The string literals of a piece of code, escapes resolved, adjacent ones (C++) joined, each split
+// at the placeholders of QString::arg and printf.
 function literals(code) {
     const texts = [];
+    let end = -1;
     for (const match of code.matchAll(/"((?:[^"\\]|\\.)*)"|'((?:[^'\\]|\\.)*)'/g)) {
         const text = (match[1] ?? match[2]).replace(/\\(.)/g, (escape, c) => ({ n: '\n', t: '\t' })[c] ?? c);
-        texts.push(...text.split(/%\d/));
+        if (end >= 0 && /^\s*$/.test(code.slice(end, match.index)))
+            texts[texts.length - 1] += text;
+        else
+            texts.push(text);
+        end = match.index + match[0].length;
     }
-    return texts.map((text) => text.trim().replace(/\s+/g, ' ')).filter((text) => /[A-Za-z]/.test(text));
+    return texts.flatMap((text) => text.split(/%(?:\d|l{0,2}[sdiuxf])/))
+        .map((text) => text.trim().replace(/\s+/g, ' ')).filter((text) => /[A-Za-z]/.test(text));
 }
 
 // The top-level arguments of a call's argument text "(a, b, c)".
@@ -82,14 +89,11 @@ function shellMessages(source) {
     return messages;
 }
 
-// Host sources: the stream statements of the warning, information and critical lines.
+// Host sources: the warning, information and critical lines, streamed or printf-style.
 function hostMessages(source) {
     const messages = [];
-    for (const match of source.matchAll(/\bq(?:C?(?:Warning|Info|Critical))\s*\(/g)) {
-        const end = statementEnd(source, match.index, ';');
-        const statement = source.slice(match.index, end).replace(/^q\w+\s*\([^)]*\)/, '');
-        messages.push({ at: match.index, texts: literals(statement) });
-    }
+    for (const match of source.matchAll(/\bq(?:C?(?:Warning|Info|Critical))\s*\(/g))
+        messages.push({ at: match.index, texts: literals(source.slice(match.index, statementEnd(source, match.index, ';'))) });
     return messages;
 }
 
@@ -112,6 +116,7 @@ test('the messages are found in the code as its statements write them', () => {
         [hostMessages, 'qCWarning(lcHost).noquote() << setting << path\n    << "cannot be read:" << error; qCDebug(lcHost) << "Got args: ";', [['cannot be read:']]],
         [hostMessages, 'qWarning() << QStringLiteral("still runs after %1 ms").arg(wait);', [['still runs after', 'ms']]],
         [hostMessages, 'qCInfo(lcHost).noquote() << "Command" << name << "works again";', [['Command', 'works again']]],
+        [hostMessages, 'qCWarning(lcHost, "Cannot tell the status "\n    "through X: %s", strerror(errno));', [['Cannot tell the status through X:']]],
     ];
     for (const [find, code, expected] of cases)
         assert.deepEqual(find(code).map((message) => message.texts), expected, code);
