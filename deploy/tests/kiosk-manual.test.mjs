@@ -76,11 +76,12 @@ function callArguments(call) {
     return args.map((arg) => arg.trim());
 }
 
-// Shell documents and scripts: Log.write(level, tag, message) at any level but Log.DEBUG; the
-// texts of the message.
+// Shell documents and scripts: Log.write(level, tag, message), or the write of an object that
+// passes lines on to it (such as pageLog.write), at any level but Log.DEBUG; the texts of the
+// message.
 function shellMessages(source) {
     const messages = [];
-    for (const match of source.matchAll(/\bLog\.write\s*\(/g)) {
+    for (const match of source.matchAll(/\b\w*Log\.write\s*\(/g)) {
         const open = match.index + match[0].length - 1;
         const [level, , ...message] = callArguments(source.slice(open, statementEnd(source, open, ')')));
         if (level !== 'Log.DEBUG')
@@ -111,6 +112,7 @@ test('the messages are found in the code as its statements write them', () => {
     const cases = [
         [shellMessages, 'Log.write(Log.WARN, tag, "No bridge for " + origin + ", (kept)");', [['No bridge for', ', (kept)']]],
         [shellMessages, 'Log.write(Log.DEBUG, tag, "Url: " + url);', []],
+        [shellMessages, 'pageLog.write(levels[level] ?? Log.DEBUG, tag, "LineNumber: " + n);', [['LineNumber:']]],
         [shellMessages, 'Log.write(level, appView.tag("view.onLoadingChanged"), "Loaded" + (n > 0 ? " after " + n : ""));', [['Loaded', 'after']]],
         [shellMessages, 'Log.write(Log.ERROR, tag, "a \\"quoted\\" word" + f(x, "y)"));', [['a "quoted" word', 'y)']]],
         [hostMessages, 'qCWarning(lcHost).noquote() << setting << path\n    << "cannot be read:" << error; qCDebug(lcHost) << "Got args: ";', [['cannot be read:']]],
