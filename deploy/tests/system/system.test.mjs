@@ -16,7 +16,7 @@ import { copyFileSync, cpSync, mkdirSync, mkdtempSync, readFileSync, readdirSync
 import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { PATH, copyOfBareDebian, nspawnOptions, runInRoot } from '../bare-debian.mjs';
+import { APT_GET, PATH, copyOfBareDebian, nspawnOptions, runInRoot } from '../bare-debian.mjs';
 import { packageLifecycle } from '../package-lifecycle.mjs';
 import { readXwd } from '../../../tests/support/xwd.js';
 import { waitFor } from '../../../tests/support/wait-for.js';
@@ -103,7 +103,7 @@ before(async () => {
     const root = bare.root;
     const packages = readdirSync(dir).filter((file) => file.endsWith('.deb')).map((file) => `/debs/${file}`);
     const everything = [...packages, ...TEST_PACKAGES].join(' ');
-    const install = runInRoot(root, `apt-get -q -y -o Dpkg::Use-Pty=0 install --no-install-recommends ${everything}`, { '/debs': dir });
+    const install = runInRoot(root, `${APT_GET} install --no-install-recommends ${everything}`, { '/debs': dir });
     assert.equal(install.status, 0, install.stdout + install.stderr);
 
     cpSync(join(HERE, 'units'), join(root, 'etc/systemd/system'), { recursive: true });
