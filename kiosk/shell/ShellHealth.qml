@@ -51,8 +51,8 @@ QtObject {
         if (endpointProblem === "")
             return;
         const setting = endpointProblem === "it is not set" ? "" : " " + DirectorEndpoint.forLog(endpointSetting);
-        const refused = "No director link: vexoDirectorEdgeEndpoint" + setting + " is not used, " + endpointProblem;
-        Log.write(Log.WARN, "ShellHealth::health.checkEndpoint()", refused + "; it must be ws://host:port or wss://host:port");
+        const tag = "ShellHealth::health.checkEndpoint()";
+        Log.write(Log.WARN, tag, "No director link: vexoDirectorEdgeEndpoint" + setting + " is not used, " + endpointProblem + "; it must be ws://host:port or wss://host:port");
     }
 
     // The link's statusChanged: connected, lost and back, each said once.
@@ -80,8 +80,8 @@ QtObject {
         downSince = Date.now();
         const wasConnected = link === "connected";
         link = wasConnected ? "lost" : "unreachable";
-        const what = wasConnected ? "Lost the director at " : "Cannot reach the director at ";
-        Log.write(Log.WARN, "ShellHealth::health.linkDown()", what + endpoint + ": " + boundedError() + "; trying again every 5 s");
+        const tag = "ShellHealth::health.linkDown()";
+        Log.write(Log.WARN, tag, (wasConnected ? "Lost the director at " : "Cannot reach the director at ") + endpoint + ": " + boundedError() + "; trying again every 5 s");
     }
 
     function boundedError() {

@@ -95,9 +95,12 @@ Window {
             satisfier.interval = setting;
             return;
         }
-        const range = "from " + satisfier.shortestInterval + " to " + satisfier.longestInterval;
-        const refused = "watchdogIntervalMs " + JSON.stringify(setting).substring(0, 64) + " is not used";
-        Log.write(Log.WARN, "main::root.onCompleted()", refused + ": it must be a whole number of milliseconds " + range + "; the watchdog runs every " + satisfier.interval + " ms");
+        const tag = "main::root.onCompleted()";
+        const shown = JSON.stringify(setting).substring(0, 64);
+        const low = satisfier.shortestInterval;
+        const high = satisfier.longestInterval;
+        const every = satisfier.interval;
+        Log.write(Log.WARN, tag, "watchdogIntervalMs " + shown + " is not used: it must be a whole number of milliseconds from " + low + " to " + high + "; the watchdog runs every " + every + " ms");
     }
 
     // Tells the health report whether the current application has a view on screen, once the
