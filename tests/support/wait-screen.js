@@ -32,4 +32,4 @@ async function firstWaitScreenFrame(kiosk) {
     }
 }
 
-module.exports = { firstWaitScreenFrame };
+module.exports = { firstWaitScreenFrame, showsWaitScreen };
