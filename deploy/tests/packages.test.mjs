@@ -63,6 +63,7 @@ test('luxreg: the daemon, its unit, user, state file entry and module', () => {
         '/usr/lib/tmpfiles.d/luxreg.conf': '-rw-r--r--',
         '/usr/lib/sysusers.d/luxreg.conf': '-rw-r--r--',
         '/usr/lib/modules-load.d/luxreg.conf': '-rw-r--r--',
+        '/usr/lib/udev/rules.d/90-luxreg.rules': '-rw-r--r--',
         '/usr/share/doc/luxreg/README.md': '-rw-r--r--',
     });
     // Linked against the C library alone; its scripts call systemd-sysusers, systemd-tmpfiles

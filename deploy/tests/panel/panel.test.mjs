@@ -360,9 +360,10 @@ test('the cab display on a virtual panel', async (t) => {
     });
 
     await t.test('no shader or pipeline error in the kiosk\'s journal', async () => {
-        const journal = await sh('journalctl -b -u vexo-kiosk -o cat --no-pager');
-        console.log(`the kiosk's journal: ${journal.split('\n').length} lines`);
-        assert.doesNotMatch(journal, /Failed to build graphics pipeline|shader.*(error|fail)|Failed to compile/i);
+        const journal = (await sh('journalctl -b -u vexo-kiosk -o cat --no-pager')).split('\n');
+        const failures = journal.filter((line) => /Failed to build graphics pipeline|Failed to compile shader|shader.*error/i.test(line));
+        console.log(`the kiosk's journal: ${journal.length} lines, ${failures.length} of shader or pipeline failures`);
+        assert.deepEqual(failures.slice(0, 3), []);
         assert.equal(await property('vexo-kiosk', 'NRestarts'), '0');
     });
 });

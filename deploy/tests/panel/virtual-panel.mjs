@@ -149,12 +149,18 @@ export async function startPanel({ image, overlay, dir, name, forwards, drives =
         }
     }
 
-    // A shell command as root in the guest: { status, stdout, stderr }.
-    async function run(command, timeoutMs = 120000) {
+    // Starts a shell command as root in the guest; its guest PID.
+    async function start(command) {
         const { pid } = await agentCommand('guest-exec', {
             path: '/bin/sh', arg: ['-c', command], env: [`PATH=${GUEST_PATH}`, 'LANG=C.UTF-8'],
             'capture-output': true,
         });
+        return pid;
+    }
+
+    // A shell command as root in the guest: { status, stdout, stderr }.
+    async function run(command, timeoutMs = 120000) {
+        const pid = await start(command);
         const deadline = performance.now() + timeoutMs;
         for (;;) {
             const status = await agentCommand('guest-exec-status', { pid });
@@ -192,7 +198,8 @@ export async function startPanel({ image, overlay, dir, name, forwards, drives =
         serialTail,
         screendump: (file) => qmp('screendump', { filename: file }),
         async powerOff(timeoutMs) {
-            await run('systemctl --no-block poweroff');
+            // The agent itself stops on the way: what it started is not waited for.
+            await start('systemctl --no-block poweroff');
             const timer = sleep(timeoutMs).then(() => 'timeout');
             if (await Promise.race([exited, timer]) === 'timeout')
                 throw new Error(`the guest did not power off within ${timeoutMs} ms`);
