@@ -10,7 +10,7 @@
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { copyFileSync, cpSync, mkdirSync, mkdtempSync, readdirSync, rmSync } from 'node:fs';
+import { copyFileSync, cpSync, mkdirSync, mkdtempSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
@@ -58,6 +58,7 @@ const BACKLIGHT_AT_PAGE_BRIGHTNESS = 2006;
 const BOOT_MS = 600000;
 const SCREEN_MS = 600000;
 const STEP_MS = 120000;
+const GLOW_MS = 180000;
 
 const figures = {};
 let work;
@@ -226,6 +227,9 @@ before(async () => {
 after(async () => {
     if (panel) {
         mkdirSync(OUTPUT_DIR, { recursive: true });
+        const journal = await panel.run('journalctl -b -o short-monotonic --no-pager').catch(() => null);
+        if (journal)
+            writeFileSync(join(OUTPUT_DIR, 'panel-journal.log'), journal.stdout);
         for (const name of ['install', 'panel'])
             copyFileSync(join(work, `${name}-serial.log`), join(OUTPUT_DIR, `panel-${name}-serial.log`));
         await panel.kill();
@@ -256,10 +260,12 @@ test('the cab display on a virtual panel', async (t) => {
         figure('QEMU start to the kiosk\'s first frame', sinceStart());
         keep('wait-screen', waitScreen);
         // Drawn from the second frame on: a frame with the halo, or the last one tried.
+        const firstFrameAt = sinceStart();
         await waitFor(async () => {
             waitScreen = await dumpScreen();
             return halo(glyphCell(waitScreen)) > 0;
-        }, 60000, 'the halo around the screen-off glyph').catch(() => {});
+        }, GLOW_MS, 'the halo around the screen-off glyph').catch(() => {});
+        console.log(`glow: ${halo(glyphCell(waitScreen))} halo pixels ${(sinceStart() - firstFrameAt).toFixed(1)} s after the first frame`);
         keep('wait-screen-glow', waitScreen);
     });
 
