@@ -1,5 +1,7 @@
 #include "application.h"
 #include "boundedwebsocket.h"
+#include "commandline.h"
+#include "deploymentcommand.h"
 #include "hostedtls.h"
 #include "hostlog.h"
 #include "jsonfile.h"
@@ -8,7 +10,6 @@
 
 #include <QGuiApplication>
 #include <QNetworkProxyFactory>
-#include <QProcess>
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>
 #include <QQmlContext>
@@ -16,6 +17,8 @@
 
 int main(int argc, char *argv[])
 {
+    if (const std::optional<int> status = answerInformationalOptions(argc, argv))
+        return *status;
     QNetworkProxyFactory::setUseSystemConfiguration(false);
     QtWebEngineQuick::initialize();
     QGuiApplication app(argc, argv);
@@ -25,7 +28,7 @@ int main(int argc, char *argv[])
     const QUrl appPath = applicationDirectoryUrl(QCoreApplication::applicationDirPath());
     JsonFile settingsFile;
     settingsFile.setName(settingsPath(app.arguments(), appPath));
-    const QJsonDocument settings = settingsFile.readDocument();
+    const QJsonDocument settings = readSettings(settingsFile);
     const HostSettings hostSettings = readHostSettings(settings);
     applyHostLogLevel(hostSettings.logLevel);
 
@@ -46,7 +49,7 @@ int main(int argc, char *argv[])
     installDefaultTlsConfiguration(hostSettings, std::move(systemCaCertificates));
 
     // Lives until the event loop returns: a get-ip-address that hangs is left running.
-    QProcess ipAddressCommand;
+    DeploymentCommand ipAddressCommand;
     const QString ipAddress = readIpAddress(ipAddressCommand);
 
     engine.rootContext()->setContextProperty(QStringLiteral("ipAddress"), ipAddress);

@@ -194,7 +194,7 @@ ShellTestCase {
         for (const [step, runs] of data.steps) {
             step(framework);
             expected = expected.concat(runs);
-            compare(calls("brightness-control-set-state"), expected);
+            tryCompareCalls("brightness-control-set-state", expected);
         }
     }
 
@@ -225,7 +225,7 @@ ShellTestCase {
         verify(!framework.screenDisabled);
         verify(!overlay.visible);
         verify(!shell.nightMode);
-        compare(calls("brightness-control-set-state"), ["100 1 0", "100 1 1"]);
+        tryCompareCalls("brightness-control-set-state", ["100 1 0", "100 1 1"]);
     }
 
     function test_screen_comes_on_at_the_press_data() {
@@ -270,7 +270,7 @@ ShellTestCase {
         mouseRelease(target);
         compare(state(), [false, false, data.menu === true, "qor"], "the release triggers nothing");
         verify(!overlay.visible);
-        compare(calls("brightness-control-set-state"), ["100 1 0", "100 1 1"]);
+        tryCompareCalls("brightness-control-set-state", ["100 1 0", "100 1 1"]);
         // The next press and release work as ever.
         releaseOn(part("dayNightButton"));
         verify(shell.nightMode);
