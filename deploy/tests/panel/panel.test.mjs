@@ -121,7 +121,23 @@ const backlight = async () => Number(await sh(`cat ${BACKLIGHT}`));
 const state = async () => (await sh(`cat ${STATE}`)).trim();
 const sensor = async (name) => (await sh(`cat ${SENSOR}/${name}`)).trim();
 const setSensor = (name, value) => sh(`echo ${value} >${SENSOR}/${name}`);
-const tap = ([x, y]) => sh(`echo ${x} ${y} >/run/panel-touch/taps`);
+const TOUCH_SCREEN = '/run/panel-touch/taps';
+const tap = ([x, y], touchScreen = TOUCH_SCREEN) => sh(`echo ${x} ${y} >${touchScreen}`);
+const inputDevices = async () => (await sh('ls /dev/input')).split(/\s+/).filter((name) => name.startsWith('event'));
+
+// A second touch screen, plugged in while the kiosk runs: its taps' FIFO once the kiosk has
+// opened its device.
+async function plugTouchScreen() {
+    const fifo = '/run/panel-touch/plugged';
+    const before = await inputDevices();
+    await sh(`systemd-run --unit=panel-touch-plugged /usr/local/bin/panel-touch ${fifo}`);
+    const device = await waitFor(async () => (await inputDevices()).find((name) => !before.includes(name)), STEP_MS,
+        'the plugged touch screen\'s device');
+    const kiosk = await property('vexo-kiosk', 'MainPID');
+    await waitFor(async () => (await sh(`[ -p ${fifo} ] && readlink /proc/${kiosk}/fd/* || true`)).split('\n')
+        .includes(`/dev/input/${device}`), STEP_MS, `the kiosk reading /dev/input/${device}`);
+    return fifo;
+}
 // The journal's cursor now, and the unit's lines after one.
 const cursor = async () => /^-- cursor: (.*)$/m.exec(await sh('journalctl -n 0 --show-cursor --no-pager'))[1];
 const linesSince = async (unit, at) => (await sh(`journalctl -u ${unit} -o cat --no-pager --after-cursor='${at}'`))
@@ -148,8 +164,9 @@ function keep(name, picture) {
     writePng(join(OUTPUT_DIR, `panel-${name}.png`), picture);
 }
 
-// The screen-off glyph's cell on the wait screen: the glyph has the screen's colour, so every
-// other pixel there is its halo. Returns the cell's colours, row by row.
+// The screen-off glyph's cell on the wait screen: the glyph has the screen's colour, so what
+// is darker there is its halo; the glyph's smoothed edge alone differs by a step or two.
+// Returns the cell's colours, row by row.
 function glyphCell(picture) {
     const cell = [];
     for (let y = GLYPH_CELL.y; y < GLYPH_CELL.y + GLYPH_CELL.size; ++y)
@@ -157,7 +174,10 @@ function glyphCell(picture) {
             cell.push(picture.pixel(x, y));
     return cell;
 }
-const halo = (cell) => cell.filter((colour) => colour !== WAIT_SCREEN).length;
+const HALO_STEP = 8;
+const darkerThanScreen = (colour) => [1, 3, 5].some((at) =>
+    parseInt(WAIT_SCREEN.slice(at, at + 2), 16) - parseInt(colour.slice(at, at + 2), 16) > HALO_STEP);
+const halo = (cell) => cell.filter(darkerThanScreen).length;
 
 // The glow as the kiosk of this build draws it under Xvfb (Mesa's llvmpipe through GLX), on
 // its wait screen: the reference for the panel's.
@@ -337,7 +357,7 @@ test('the cab display on a virtual panel', async (t) => {
             `the backlight at ${BACKLIGHT_AT_PAGE_BRIGHTNESS}`);
     });
 
-    await t.test('taps on MENU, a menu entry, the screen-off glyph and the dark screen', async () => {
+    await t.test('taps on MENU, a menu entry, the screen-off glyph and the dark screen, the last on a plugged touch screen', async () => {
         await tap(MENU_BUTTON);
         keep('menu', await screenShows(WAIT_SCREEN, 'the menu', MENU_ENTRIES.tolva));
         await tap(MENU_ENTRIES.tolva);
@@ -346,7 +366,8 @@ test('the cab display on a virtual panel', async (t) => {
         keep('screen-off', await screenShows(DARK_SCREEN, 'the dark screen'));
         await waitFor(async () => await backlight() === 0, STEP_MS, 'the backlight off');
         assert.equal(await state(), `${PAGE_BRIGHTNESS} 0 0`);
-        await tap(PAGE_POINT);
+        // The dark screen is tapped on a touch screen plugged in meanwhile.
+        await tap(PAGE_POINT, await plugTouchScreen());
         await screenShows(COLOURS.tolva, 'tolva after the screen came on');
         await waitFor(async () => await backlight() === BACKLIGHT_AT_PAGE_BRIGHTNESS, STEP_MS, 'the backlight on again');
     });
