@@ -42,15 +42,14 @@ static int create_touch_screen(void)
         return -1;
     struct uinput_setup setup = {.id = {.bustype = BUS_VIRTUAL, .vendor = 0x1, .product = 0x1}};
     snprintf(setup.name, sizeof setup.name, "panel touch screen");
-    if (ioctl(device, UI_SET_EVBIT, EV_KEY) < 0 || ioctl(device, UI_SET_KEYBIT, BTN_TOUCH) < 0
-        || ioctl(device, UI_SET_EVBIT, EV_ABS) < 0
-        || ioctl(device, UI_SET_PROPBIT, INPUT_PROP_DIRECT) < 0
-        || set_axis(device, ABS_X, WIDTH - 1) < 0 || set_axis(device, ABS_Y, HEIGHT - 1) < 0
-        || set_axis(device, ABS_MT_SLOT, 0) < 0
-        || set_axis(device, ABS_MT_TRACKING_ID, 65535) < 0
-        || set_axis(device, ABS_MT_POSITION_X, WIDTH - 1) < 0
-        || set_axis(device, ABS_MT_POSITION_Y, HEIGHT - 1) < 0
-        || ioctl(device, UI_DEV_SETUP, &setup) < 0 || ioctl(device, UI_DEV_CREATE) < 0) {
+    if (ioctl(device, UI_SET_EVBIT, EV_KEY) < 0 || ioctl(device, UI_SET_KEYBIT, BTN_TOUCH) < 0 ||
+        ioctl(device, UI_SET_EVBIT, EV_ABS) < 0 ||
+        ioctl(device, UI_SET_PROPBIT, INPUT_PROP_DIRECT) < 0 ||
+        set_axis(device, ABS_X, WIDTH - 1) < 0 || set_axis(device, ABS_Y, HEIGHT - 1) < 0 ||
+        set_axis(device, ABS_MT_SLOT, 0) < 0 || set_axis(device, ABS_MT_TRACKING_ID, 65535) < 0 ||
+        set_axis(device, ABS_MT_POSITION_X, WIDTH - 1) < 0 ||
+        set_axis(device, ABS_MT_POSITION_Y, HEIGHT - 1) < 0 ||
+        ioctl(device, UI_DEV_SETUP, &setup) < 0 || ioctl(device, UI_DEV_CREATE) < 0) {
         close(device);
         return -1;
     }
@@ -60,16 +59,16 @@ static int create_touch_screen(void)
 static int tap(int device, int x, int y, int tracking_id)
 {
     const struct timespec press = {.tv_nsec = PRESS_MS * 1000000L};
-    if (emit(device, EV_ABS, ABS_MT_SLOT, 0) < 0
-        || emit(device, EV_ABS, ABS_MT_TRACKING_ID, tracking_id) < 0
-        || emit(device, EV_ABS, ABS_MT_POSITION_X, x) < 0
-        || emit(device, EV_ABS, ABS_MT_POSITION_Y, y) < 0
-        || emit(device, EV_KEY, BTN_TOUCH, 1) < 0 || emit(device, EV_ABS, ABS_X, x) < 0
-        || emit(device, EV_ABS, ABS_Y, y) < 0 || emit(device, EV_SYN, SYN_REPORT, 0) < 0)
+    if (emit(device, EV_ABS, ABS_MT_SLOT, 0) < 0 ||
+        emit(device, EV_ABS, ABS_MT_TRACKING_ID, tracking_id) < 0 ||
+        emit(device, EV_ABS, ABS_MT_POSITION_X, x) < 0 ||
+        emit(device, EV_ABS, ABS_MT_POSITION_Y, y) < 0 || emit(device, EV_KEY, BTN_TOUCH, 1) < 0 ||
+        emit(device, EV_ABS, ABS_X, x) < 0 || emit(device, EV_ABS, ABS_Y, y) < 0 ||
+        emit(device, EV_SYN, SYN_REPORT, 0) < 0)
         return -1;
     nanosleep(&press, NULL);
-    if (emit(device, EV_ABS, ABS_MT_TRACKING_ID, -1) < 0 || emit(device, EV_KEY, BTN_TOUCH, 0) < 0
-        || emit(device, EV_SYN, SYN_REPORT, 0) < 0)
+    if (emit(device, EV_ABS, ABS_MT_TRACKING_ID, -1) < 0 ||
+        emit(device, EV_KEY, BTN_TOUCH, 0) < 0 || emit(device, EV_SYN, SYN_REPORT, 0) < 0)
         return -1;
     return 0;
 }

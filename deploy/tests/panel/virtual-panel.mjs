@@ -152,7 +152,9 @@ export async function startPanel({ image, overlay, dir, name, forwards, drives =
     // Starts a shell command as root in the guest; its guest PID.
     async function start(command) {
         const { pid } = await agentCommand('guest-exec', {
-            path: '/bin/sh', arg: ['-c', command], env: [`PATH=${GUEST_PATH}`, 'LANG=C.UTF-8'],
+            path: '/bin/sh',
+            arg: ['-c', command],
+            env: [`PATH=${GUEST_PATH}`, 'LANG=C.UTF-8'],
             'capture-output': true,
         });
         return pid;

@@ -21,30 +21,30 @@ static struct backlight_device *backlight;
 
 static int panel_backlight_update_status(struct backlight_device *device)
 {
-	WRITE_ONCE(writes, writes + 1);
-	return 0;
+    WRITE_ONCE(writes, writes + 1);
+    return 0;
 }
 
 static const struct backlight_ops panel_backlight_ops = {
-	.update_status = panel_backlight_update_status,
+    .update_status = panel_backlight_update_status,
 };
 
 static int __init panel_backlight_init(void)
 {
-	struct backlight_properties properties = {
-		.type = BACKLIGHT_RAW,
-		.max_brightness = MAX_BRIGHTNESS,
-		.brightness = MAX_BRIGHTNESS,
-	};
+    struct backlight_properties properties = {
+        .type = BACKLIGHT_RAW,
+        .max_brightness = MAX_BRIGHTNESS,
+        .brightness = MAX_BRIGHTNESS,
+    };
 
-	backlight = backlight_device_register("intel_backlight", NULL, NULL, &panel_backlight_ops,
-					      &properties);
-	return PTR_ERR_OR_ZERO(backlight);
+    backlight =
+        backlight_device_register("intel_backlight", NULL, NULL, &panel_backlight_ops, &properties);
+    return PTR_ERR_OR_ZERO(backlight);
 }
 
 static void __exit panel_backlight_exit(void)
 {
-	backlight_device_unregister(backlight);
+    backlight_device_unregister(backlight);
 }
 
 module_init(panel_backlight_init);

@@ -40,64 +40,64 @@ static u16 pointer;
 
 static u8 register_value(u16 reg)
 {
-	int level = clamp(READ_ONCE(lux), 0, 0xffff);
+    int level = clamp(READ_ONCE(lux), 0, 0xffff);
 
-	if (reg == REGISTER_LOW)
-		return level & 0xff;
-	if (reg == REGISTER_HIGH)
-		return level >> 8;
-	return 0;
+    if (reg == REGISTER_LOW)
+        return level & 0xff;
+    if (reg == REGISTER_HIGH)
+        return level >> 8;
+    return 0;
 }
 
 static int sensor_xfer(struct i2c_adapter *adapter, struct i2c_msg *msgs, int num)
 {
-	int i, j;
+    int i, j;
 
-	if (num > 1)
-		WRITE_ONCE(combined, combined + 1);
-	for (i = 0; i < num; i++) {
-		struct i2c_msg *msg = &msgs[i];
+    if (num > 1)
+        WRITE_ONCE(combined, combined + 1);
+    for (i = 0; i < num; i++) {
+        struct i2c_msg *msg = &msgs[i];
 
-		WRITE_ONCE(transfers, transfers + 1);
-		if (msg->addr != SENSOR_ADDRESS || !READ_ONCE(present))
-			return -ENXIO;
-		if (msg->flags & I2C_M_RD) {
-			for (j = 0; j < msg->len; j++)
-				msg->buf[j] = register_value(pointer++);
-		} else if (msg->len >= 2) {
-			pointer = msg->buf[0] | msg->buf[1] << 8;
-		} else if (msg->len == 1) {
-			pointer = msg->buf[0];
-		}
-	}
-	return num;
+        WRITE_ONCE(transfers, transfers + 1);
+        if (msg->addr != SENSOR_ADDRESS || !READ_ONCE(present))
+            return -ENXIO;
+        if (msg->flags & I2C_M_RD) {
+            for (j = 0; j < msg->len; j++)
+                msg->buf[j] = register_value(pointer++);
+        } else if (msg->len >= 2) {
+            pointer = msg->buf[0] | msg->buf[1] << 8;
+        } else if (msg->len == 1) {
+            pointer = msg->buf[0];
+        }
+    }
+    return num;
 }
 
 static u32 sensor_functionality(struct i2c_adapter *adapter)
 {
-	return I2C_FUNC_I2C;
+    return I2C_FUNC_I2C;
 }
 
 static const struct i2c_algorithm sensor_algorithm = {
-	.master_xfer = sensor_xfer,
-	.functionality = sensor_functionality,
+    .master_xfer = sensor_xfer,
+    .functionality = sensor_functionality,
 };
 
 static struct i2c_adapter sensor_adapter = {
-	.owner = THIS_MODULE,
-	.algo = &sensor_algorithm,
-	.nr = BUS_NUMBER,
-	.name = "panel light sensor",
+    .owner = THIS_MODULE,
+    .algo = &sensor_algorithm,
+    .nr = BUS_NUMBER,
+    .name = "panel light sensor",
 };
 
 static int __init panel_sensor_init(void)
 {
-	return i2c_add_numbered_adapter(&sensor_adapter);
+    return i2c_add_numbered_adapter(&sensor_adapter);
 }
 
 static void __exit panel_sensor_exit(void)
 {
-	i2c_del_adapter(&sensor_adapter);
+    i2c_del_adapter(&sensor_adapter);
 }
 
 module_init(panel_sensor_init);
