@@ -164,9 +164,10 @@ function keep(name, picture) {
     writePng(join(OUTPUT_DIR, `panel-${name}.png`), picture);
 }
 
-// The screen-off glyph's cell on the wait screen: the glyph has the screen's colour, so what
-// is darker there is its halo; the glyph's smoothed edge alone differs by a step or two.
-// Returns the cell's colours, row by row.
+// The screen-off glyph's cell on the wait screen, its colours row by row. The glyph has the
+// screen's colour, so what is darker there is its halo: its ink is how much darker, summed over
+// the cell's pixels and channels. The glyph's smoothed edge alone gives a few dozen; a glyph
+// placed a pixel off moves the halo but keeps its ink.
 function glyphCell(picture) {
     const cell = [];
     for (let y = GLYPH_CELL.y; y < GLYPH_CELL.y + GLYPH_CELL.size; ++y)
@@ -174,10 +175,12 @@ function glyphCell(picture) {
             cell.push(picture.pixel(x, y));
     return cell;
 }
-const HALO_STEP = 8;
-const darkerThanScreen = (colour) => [1, 3, 5].some((at) =>
-    parseInt(WAIT_SCREEN.slice(at, at + 2), 16) - parseInt(colour.slice(at, at + 2), 16) > HALO_STEP);
-const halo = (cell) => cell.filter(darkerThanScreen).length;
+const channels = (colour) => [1, 3, 5].map((at) => parseInt(colour.slice(at, at + 2), 16));
+const SCREEN_CHANNELS = channels(WAIT_SCREEN);
+const haloInk = (cell) => cell.reduce((sum, colour) =>
+    sum + channels(colour).reduce((darker, value, i) => darker + Math.max(0, SCREEN_CHANNELS[i] - value), 0), 0);
+// Far above a glyph's edge, far below a halo (about 100000).
+const SOME_HALO = 10000;
 
 // The glow as the kiosk of this build draws it under Xvfb (Mesa's llvmpipe through GLX), on
 // its wait screen: the reference for the panel's.
@@ -187,7 +190,7 @@ async function xvfbGlow() {
         // The glow is drawn from the second frame on.
         const picture = await waitFor(async () => {
             const shot = await screenshot();
-            return showsWaitScreen(shot) && halo(glyphCell(shot)) > 0 && shot;
+            return showsWaitScreen(shot) && haloInk(glyphCell(shot)) > SOME_HALO && shot;
         }, 60000, 'the glow under Xvfb');
         keep('xvfb-wait-screen', picture);
         return glyphCell(picture);
@@ -283,20 +286,17 @@ test('the cab display on a virtual panel', async (t) => {
         const firstFrameAt = sinceStart();
         await waitFor(async () => {
             waitScreen = await dumpScreen();
-            return halo(glyphCell(waitScreen)) > 0;
+            return haloInk(glyphCell(waitScreen)) > SOME_HALO;
         }, GLOW_MS, 'the halo around the screen-off glyph').catch(() => {});
-        console.log(`glow: ${halo(glyphCell(waitScreen))} halo pixels ${(sinceStart() - firstFrameAt).toFixed(1)} s after the first frame`);
+        console.log(`glow: halo ink ${haloInk(glyphCell(waitScreen))} ${(sinceStart() - firstFrameAt).toFixed(1)} s after the first frame`);
         keep('wait-screen-glow', waitScreen);
     });
 
     await t.test('the glow around the glyphs is the one Xvfb shows', async () => {
-        const reference = await xvfbGlow();
-        const ours = glyphCell(waitScreen);
-        const differing = ours.filter((colour, i) => colour !== reference[i]).length;
-        console.log(`glow: ${halo(ours)} halo pixels on the panel, ${halo(reference)} under Xvfb, ${differing} differ`);
-        assert.ok(halo(reference) > 100, `${halo(reference)} halo pixels under Xvfb`);
-        assert.ok(Math.abs(halo(ours) - halo(reference)) <= halo(reference) / 10,
-            `${halo(ours)} halo pixels on the panel, ${halo(reference)} under Xvfb`);
+        const reference = haloInk(await xvfbGlow());
+        const ours = haloInk(glyphCell(waitScreen));
+        console.log(`glow: halo ink ${ours} on the panel, ${reference} under Xvfb`);
+        assert.ok(Math.abs(ours - reference) <= reference / 10, `halo ink ${ours} on the panel, ${reference} under Xvfb`);
     });
 
     await t.test('the director\'s first application on the display', async () => {
