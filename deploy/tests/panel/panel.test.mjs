@@ -5,7 +5,8 @@
 // display, a uinput touch screen (panel-touch), the sensor on /dev/i2c-2 and the sysfs backlight
 // of the image's modules. The director and the applications run on this machine's 127.0.0.1 and
 // are reached from the guest through QEMU's user network alone (restrict=on, guestfwd).
-// Screen dumps and the serial consoles go to OUTPUT_DIR; the times are printed as "figure:" lines.
+// Screen dumps, the serial consoles and the panel's journal go to OUTPUT_DIR; the times are
+// printed as "figure:" lines.
 // Needs root (debootstrap for the image), QEMU and the Debian mirror for a new image.
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
@@ -66,7 +67,14 @@ let image;
 let director;
 let pages;
 let panel;
+let applications;
 let listSent = false;
+
+// The application list to the kiosk, now and at every later connection.
+function sendApplications() {
+    listSent = true;
+    director.send('applications', applications);
+}
 
 function figure(name, seconds) {
     figures[name] = seconds;
@@ -223,13 +231,9 @@ before(async () => {
     director = await startDirector({ log: jsonLog('director', process.stderr) });
     pages = await startHostedPages(COLOURS, page);
     const inGuest = (url) => url.replace('127.0.0.1', HOST_IN_GUEST);
-    const applications = Object.keys(COLOURS).map((app) => ({ name: app, url: inGuest(pages.url(app)), menuText: app.toUpperCase() }));
+    applications = Object.keys(COLOURS).map((app) => ({ name: app, url: inGuest(pages.url(app)), menuText: app.toUpperCase() }));
     // A kiosk that connects gets the list once the test has seen its wait screen.
     director.on('connection', () => listSent && director.send('applications', applications));
-    director.sendApplications = () => {
-        listSent = true;
-        director.send('applications', applications);
-    };
     const forwards = [director.port, Number(new URL(pages.url('qor')).port)];
 
     const overlay = join(work, 'panel.qcow2');
@@ -270,6 +274,7 @@ test('the cab display on a virtual panel', async (t) => {
         await waitFor(async () => ['running', 'degraded'].includes((await panel.run('systemctl is-system-running')).stdout.trim()),
             BOOT_MS, 'the end of the boot');
         figure('QEMU start to multi-user', sinceStart());
+        console.log(`accelerator: ${panel.accelerator}`);
         assert.equal((await panel.run('systemctl is-active luxreg vexo-kiosk panel-touch')).stdout, 'active\nactive\nactive\n',
             (await panel.run('systemctl status --no-pager luxreg vexo-kiosk')).stdout);
     });
@@ -300,7 +305,7 @@ test('the cab display on a virtual panel', async (t) => {
     });
 
     await t.test('the director\'s first application on the display', async () => {
-        director.sendApplications();
+        sendApplications();
         const sentAt = sinceStart();
         await waitFor(() => pages.seen('qor', 'channel').length > 0, SCREEN_MS, 'qor reaching framework');
         keep('application', await screenShows(COLOURS.qor, 'the qor page on the panel', PAGE_POINT, SCREEN_MS));

@@ -4,7 +4,7 @@
 // agent for commands and the serial console in a log.
 import { spawn } from 'node:child_process';
 import { createConnection } from 'node:net';
-import { existsSync, readFileSync } from 'node:fs';
+import { accessSync, constants, existsSync, readFileSync, rmSync } from 'node:fs';
 import { join } from 'node:path';
 
 // The address at which the guest reaches the forwarded ports of the host's 127.0.0.1.
@@ -85,16 +85,41 @@ function answerOf(reply, what) {
     return reply.return;
 }
 
-// Starts QEMU: { startedAt, qmp(command, args), run(shell command), screendump(file), waitForAgent(ms),
-// powerOff(ms), kill() }. `forwards`: host ports reached in the guest at HOST_IN_GUEST on the same
-// port; `drives`: further raw disk files, read-only.
+// KVM where it starts the kernel (its first line on the serial console within KVM_PROBE_MS),
+// TCG otherwise; PANEL_ACCEL=kvm or tcg chooses. Tried once a process: later boots keep it.
+const KVM_PROBE_MS = 30000;
+let chosenAccelerator = process.env.PANEL_ACCEL || null;
+
+function kvmUsable() {
+    try {
+        accessSync('/dev/kvm', constants.R_OK | constants.W_OK);
+        return true;
+    } catch {
+        return false;
+    }
+}
+
+async function kernelStarts(serialLog, qemu, timeoutMs) {
+    const deadline = performance.now() + timeoutMs;
+    while (performance.now() < deadline && qemu.exitCode === null) {
+        if (existsSync(serialLog) && readFileSync(serialLog, 'latin1').includes('Linux version'))
+            return true;
+        await sleep(200);
+    }
+    return false;
+}
+
+// Starts QEMU: { accelerator, startedAt, qmp(command, args), run(shell command), screendump(file),
+// waitForAgent(ms), powerOff(ms), kill() }. `forwards`: host ports reached in the guest at
+// HOST_IN_GUEST on the same port; `drives`: further raw disk files, read-only.
 export async function startPanel({ image, overlay, dir, name, forwards, drives = [] }) {
     const qmpPath = join(dir, `${name}-qmp.sock`);
     const agentPath = join(dir, `${name}-agent.sock`);
-    const accel = process.env.PANEL_ACCEL || 'tcg';
+    const serialLog = join(dir, `${name}-serial.log`);
     const guestfwd = forwards.map((port) => `guestfwd=tcp:${HOST_IN_GUEST}:${port}-cmd:socat - TCP:127.0.0.1:${port}`);
-    const args = [
-        '-accel', accel, '-cpu', 'max', '-smp', '4', '-m', '3072', '-nodefaults', '-no-user-config',
+    const argsFor = (accel) => [
+        '-accel', accel, '-cpu', accel === 'kvm' ? 'host' : 'max', '-smp', '4', '-m', '3072',
+        '-nodefaults', '-no-user-config',
         '-kernel', join(image, 'vmlinuz'), '-initrd', join(image, 'initrd.img'),
         '-append', 'root=/dev/vda rw console=ttyS0 panic=10',
         '-drive', `file=${overlay},if=virtio,format=qcow2`,
@@ -104,13 +129,27 @@ export async function startPanel({ image, overlay, dir, name, forwards, drives =
         '-chardev', `socket,id=qmp,path=${qmpPath},server=on,wait=off`, '-mon', 'chardev=qmp,mode=control',
         '-chardev', `socket,id=agent,path=${agentPath},server=on,wait=off`,
         '-device', 'virtio-serial', '-device', 'virtserialport,chardev=agent,name=org.qemu.guest_agent.0',
-        '-serial', `file:${join(dir, `${name}-serial.log`)}`,
+        '-serial', `file:${serialLog}`,
     ];
-    const startedAt = performance.now();
-    const qemu = spawn('qemu-system-x86_64', args, { stdio: ['ignore', 'ignore', 'pipe'] });
     let errors = '';
-    qemu.stderr.on('data', (chunk) => { errors += chunk; });
-    const exited = new Promise((resolve) => qemu.on('exit', resolve));
+
+    function launch(accel) {
+        for (const file of [qmpPath, agentPath, serialLog])
+            rmSync(file, { force: true });
+        const child = spawn('qemu-system-x86_64', argsFor(accel), { stdio: ['ignore', 'ignore', 'pipe'] });
+        child.stderr.on('data', (chunk) => { errors += chunk; });
+        return { child, exited: new Promise((resolve) => child.on('exit', resolve)), startedAt: performance.now() };
+    }
+
+    let accelerator = chosenAccelerator ?? (kvmUsable() ? 'kvm' : 'tcg');
+    let { child: qemu, exited, startedAt } = launch(accelerator);
+    if (chosenAccelerator === null && accelerator === 'kvm' && !await kernelStarts(serialLog, qemu, KVM_PROBE_MS)) {
+        qemu.kill('SIGKILL');
+        await exited;
+        accelerator = 'tcg';
+        ({ child: qemu, exited, startedAt } = launch(accelerator));
+    }
+    chosenAccelerator = accelerator;
 
     while (!existsSync(qmpPath)) {
         if (qemu.exitCode !== null)
@@ -177,8 +216,7 @@ export async function startPanel({ image, overlay, dir, name, forwards, drives =
     }
 
     function serialTail() {
-        const path = join(dir, `${name}-serial.log`);
-        return existsSync(path) ? readFileSync(path, 'utf8').split('\n').slice(-30).join('\n') : '';
+        return existsSync(serialLog) ? readFileSync(serialLog, 'utf8').split('\n').slice(-30).join('\n') : '';
     }
 
     async function kill() {
@@ -193,6 +231,7 @@ export async function startPanel({ image, overlay, dir, name, forwards, drives =
     }
 
     return {
+        accelerator,
         startedAt,
         qmp,
         run,
