@@ -5,6 +5,7 @@
 #include "hostedtls.h"
 #include "hostlog.h"
 #include "jsonfile.h"
+#include "servicestatus.h"
 #include "startup.h"
 #include "tlsdefault.h"
 
@@ -36,6 +37,7 @@ int main(int argc, char *argv[])
     registerAppLaunch();
     registerBoundedWebSocket();
     registerHostedTls();
+    registerServiceStatus();
 
     // While the system's CA certificates are parsed on a thread of their own, the documents
     // compile on the engine's loader thread and the web engine starts on this one. load() below

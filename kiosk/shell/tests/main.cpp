@@ -7,6 +7,7 @@
 #include "application.h"
 #include "boundedwebsocket.h"
 #include "hostedtls.h"
+#include "servicestatus.h"
 #include "testsupport.h"
 
 #include <QQmlContext>
@@ -42,6 +43,7 @@ int main(int argc, char *argv[])
     registerAppLaunch();
     registerBoundedWebSocket();
     registerHostedTls();
+    registerServiceStatus();
     Setup setup;
     return quick_test_main_with_setup(argc, argv, "kiosk_quick_tests", nullptr, &setup);
 }
