@@ -11,7 +11,7 @@
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { copyFileSync, cpSync, mkdirSync, mkdtempSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
+import { copyFileSync, cpSync, existsSync, mkdirSync, mkdtempSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
@@ -252,14 +252,17 @@ before(async () => {
 });
 
 after(async () => {
+    mkdirSync(OUTPUT_DIR, { recursive: true });
     if (panel) {
-        mkdirSync(OUTPUT_DIR, { recursive: true });
         const journal = await panel.run('journalctl -b -o short-monotonic --no-pager').catch(() => null);
         if (journal)
             writeFileSync(join(OUTPUT_DIR, 'panel-journal.log'), journal.stdout);
-        for (const name of ['install', 'panel'])
-            copyFileSync(join(work, `${name}-serial.log`), join(OUTPUT_DIR, `panel-${name}-serial.log`));
         await panel.kill();
+    }
+    for (const name of ['install', 'panel']) {
+        const serial = join(work, `${name}-serial.log`);
+        if (existsSync(serial))
+            copyFileSync(serial, join(OUTPUT_DIR, `panel-${name}-serial.log`));
     }
     await director?.stop();
     await pages?.stop();
