@@ -31,4 +31,4 @@ async function firstWaitScreenFrame(kiosk) {
     }
 }
 
-export { firstWaitScreenFrame };
+export { firstWaitScreenFrame, showsWaitScreen };

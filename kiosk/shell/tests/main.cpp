@@ -3,7 +3,8 @@
 // resource bundle under "qrc:/" and the three context properties: ipAddress from
 // KIOSK_TEST_IP_ADDRESS (empty when unset), appSettings undefined and appPath empty (the tests give
 // their documents settings of their own); and for the tests themselves module KioskTest, the
-// singleton TestSupport.
+// singleton TestSupport. KIOSK_TEST_OPENGL_ES=1 asks for an OpenGL ES context, as the panel's
+// display (eglfs) gives.
 #include "application.h"
 #include "boundedwebsocket.h"
 #include "hostedtls.h"
@@ -11,6 +12,7 @@
 
 #include <QQmlContext>
 #include <QQmlEngine>
+#include <QSurfaceFormat>
 #include <QtQuickTest>
 #include <QtWebEngineQuick/qtwebenginequickglobal.h>
 
@@ -34,6 +36,11 @@ public slots:
 
 int main(int argc, char *argv[])
 {
+    if (qEnvironmentVariableIntValue("KIOSK_TEST_OPENGL_ES")) {
+        QSurfaceFormat format = QSurfaceFormat::defaultFormat();
+        format.setRenderableType(QSurfaceFormat::OpenGLES);
+        QSurfaceFormat::setDefaultFormat(format);
+    }
     QtWebEngineQuick::initialize();
     registerAppLaunch();
     registerBoundedWebSocket();
