@@ -121,14 +121,9 @@ function startVexoKiosk(director, applications, directories, logLevel = 'error',
 function startChromium(urls, directories) {
     const sandbox = process.getuid() === 0 ? ['--no-sandbox'] : [];
     const startedAt = performance.now();
-    << << << < HEAD
-    const chromium = run('chromium', [...CHROMIUM_FLAGS, ...sandbox, `--user-data-dir=${path.join(dir, 'profile')}`, ...urls], { XDG_CONFIG_HOME: path.join(dir, 'config'), XDG_CACHE_HOME: path.join(dir, 'cache') });
-    const roots = () => [chromium.child.pid, ...detachedProcesses(dir)];
-    === === =
     const chromium = run('chromium', [...CHROMIUM_FLAGS, ...sandbox, `--user-data-dir=${directories.profile}`, ...urls],
         directories.environment);
     const roots = () => [chromium.child.pid, ...detachedProcesses(directories.root)];
-    >>> >>> > refs / heads / speed
     return {
         name: 'chromium',
         roots,
