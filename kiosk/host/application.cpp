@@ -3,7 +3,6 @@
 #include "boundedrun.h"
 
 #include <QDebug>
-#include <QQmlEngine>
 
 #include <utility>
 
@@ -50,9 +49,4 @@ QString Application::launchScriptWithOutput()
     const QString output = runBounded(*m_process, m_appName, {});
     qDebug() << "Application::launchScriptWithOutput() -> " << output;
     return output;
-}
-
-void registerAppLaunch()
-{
-    qmlRegisterType<Application>("Application", 1, 0, "AppLaunch");
 }

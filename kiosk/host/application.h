@@ -39,6 +39,3 @@ private:
     QString m_appName;
     std::optional<QStringList> m_pendingArgs;
 };
-
-// Makes Application available to the documents as AppLaunch 1.0 in module "Application".
-void registerAppLaunch();

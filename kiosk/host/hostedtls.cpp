@@ -1,6 +1,5 @@
 #include "hostedtls.h"
 
-#include <QQmlEngine>
 #include <QSslConfiguration>
 #include <QWebEngineClientCertificateStore>
 #include <QtWebEngineQuick/QQuickWebEngineProfile>
@@ -19,11 +18,4 @@ bool HostedTls::isTrustedChain(const QWebEngineCertificateError &error) const
     // QSslCertificate::verify checks against the default configuration's CA certificates.
     return error.type() == QWebEngineCertificateError::CertificateAuthorityInvalid &&
            !chain.isEmpty() && QSslCertificate::verify(chain, error.url().host()).isEmpty();
-}
-
-void registerHostedTls()
-{
-    qmlRegisterSingletonType<HostedTls>(
-        "Application", 1, 0, "HostedTls",
-        [](QQmlEngine *, QJSEngine *) -> QObject * { return new HostedTls; });
 }

@@ -25,5 +25,3 @@ public:
     // CA certificates verify that chain for the address's host; any other error stays an error.
     Q_INVOKABLE bool isTrustedChain(const QWebEngineCertificateError &error) const;
 };
-
-void registerHostedTls();

@@ -1,6 +1,3 @@
-#include "application.h"
-#include "boundedwebsocket.h"
-#include "hostedtls.h"
 #include "hostlog.h"
 #include "jsonfile.h"
 #include "startup.h"
@@ -30,9 +27,7 @@ int main(int argc, char *argv[])
     applyHostLogLevel(hostSettings.logLevel);
 
     const QString cacheDirectory = createCacheDirectory(hostSettings.cachePath);
-    registerAppLaunch();
-    registerBoundedWebSocket();
-    registerHostedTls();
+    qml_register_types_Application();
 
     // While the system's CA certificates are parsed on a thread of their own, the documents
     // compile on the engine's loader thread and the web engine starts on this one. load() below

@@ -1,5 +1,6 @@
 #include "application.h"
 #include "fakecommands.h"
+#include "startup.h"
 
 #include <QFile>
 #include <QQmlComponent>
@@ -51,7 +52,7 @@ void TestApplication::initTestCase()
                                            "'\n"));
     QVERIFY(m_fakes->add("not-executable", ""));
     QVERIFY(QFile::setPermissions(m_fakes->filePath("not-executable"), QFileDevice::ReadOwner));
-    registerAppLaunch();
+    qml_register_types_Application();
 }
 
 void TestApplication::argumentsArriveWhole()

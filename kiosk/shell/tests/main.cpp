@@ -3,9 +3,7 @@
 // resource bundle under "qrc:/" and the three context properties: ipAddress from
 // KIOSK_TEST_IP_ADDRESS (empty when unset), appSettings undefined and appPath empty (the tests give
 // their documents settings of their own), and testSupport for the tests themselves.
-#include "application.h"
-#include "boundedwebsocket.h"
-#include "hostedtls.h"
+#include "startup.h"
 #include "testsupport.h"
 
 #include <QQmlContext>
@@ -32,9 +30,7 @@ public slots:
 int main(int argc, char *argv[])
 {
     QtWebEngineQuick::initialize();
-    registerAppLaunch();
-    registerBoundedWebSocket();
-    registerHostedTls();
+    qml_register_types_Application();
     Setup setup;
     return quick_test_main_with_setup(argc, argv, "kiosk_quick_tests", nullptr, &setup);
 }
