@@ -14,10 +14,12 @@
 int main(int argc, char *argv[])
 {
     QNetworkProxyFactory::setUseSystemConfiguration(false);
+    // Parsing the system's CA certificates, which the TLS default below waits for, takes longer
+    // than the steps before it: it starts first.
+    auto systemCaCertificates = loadSystemCaCertificates();
     QtWebEngineQuick::initialize();
     QGuiApplication app(argc, argv);
     holdHostLogLines();
-    auto systemCaCertificates = loadSystemCaCertificates();
 
     const QUrl appPath = applicationDirectoryUrl(QCoreApplication::applicationDirPath());
     JsonFile settingsFile;
@@ -29,9 +31,9 @@ int main(int argc, char *argv[])
     const QString cacheDirectory = createCacheDirectory(hostSettings.cachePath);
     qml_register_types_Application();
 
-    // While the system's CA certificates are parsed on a thread of their own, the documents
-    // compile on the engine's loader thread and the web engine starts on this one. load() below
-    // then only creates the documents, once the TLS default is in place.
+    // While the system's CA certificates are parsed on a thread of their own, the documents and
+    // the modules they import load on the engine's loader thread and the web engine starts on
+    // this one. load() below then only creates the documents, once the TLS default is in place.
     QQmlApplicationEngine engine;
     const QUrl mainDocument(QStringLiteral("qrc:/main"), QUrl::TolerantMode);
     QQmlComponent compiled(&engine, mainDocument, QQmlComponent::Asynchronous);
