@@ -32,12 +32,11 @@ int main(int argc, char *argv[])
     qml_register_types_Application();
 
     // While the system's CA certificates are parsed on a thread of their own, the documents and
-    // the modules they import load on the engine's loader thread and the web engine starts on
-    // this one. load() below then only creates the documents, once the TLS default is in place.
+    // the modules they import load on the engine's loader thread. load() below then only creates
+    // the documents, once the TLS default is in place.
     QQmlApplicationEngine engine;
     const QUrl mainDocument(QStringLiteral("qrc:/main"), QUrl::TolerantMode);
     QQmlComponent compiled(&engine, mainDocument, QQmlComponent::Asynchronous);
-    startWebEngine();
     waitUntilCompiled(compiled);
 
     installDefaultTlsConfiguration(hostSettings, std::move(systemCaCertificates));
@@ -51,6 +50,7 @@ int main(int argc, char *argv[])
                                              shellSettings(settings, cacheDirectory));
     engine.rootContext()->setContextProperty(QStringLiteral("appPath"), appPath);
     engine.load(mainDocument);
+    startWebEngineAfterFirstFrame(engine);
 
     return app.exec();
 }

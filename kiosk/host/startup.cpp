@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QJsonObject>
+#include <QQuickWindow>
 #include <QtWebEngineQuick/QQuickWebEngineProfile>
 
 QUrl applicationDirectoryUrl(const QString &applicationDirPath)
@@ -58,9 +59,13 @@ QString readIpAddress(QProcess &process)
     return runBounded(process, QStringLiteral("get-ip-address"), {});
 }
 
-void startWebEngine()
+void startWebEngineAfterFirstFrame(const QQmlApplicationEngine &engine)
 {
-    delete new QQuickWebEngineProfile;
+    // The first frame blocks this thread until it is shown; the engine starts on its return.
+    if (auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().value(0)))
+        QObject::connect(
+            window, &QQuickWindow::frameSwapped, window, [] { delete new QQuickWebEngineProfile; },
+            Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
 }
 
 void waitUntilCompiled(QQmlComponent &component)

@@ -2,6 +2,7 @@
 
 #include <QJsonDocument>
 #include <QProcess>
+#include <QQmlApplicationEngine>
 #include <QQmlComponent>
 #include <QString>
 #include <QStringList>
@@ -49,8 +50,9 @@ QString readIpAddress(QProcess &process);
 void qml_register_types_Application();
 
 // Starts the web engine, which would otherwise start with the first hosted view, once the
-// director has named the applications. It stays up; the profile that starts it goes again.
-void startWebEngine();
+// director has named the applications, as soon as the shell window has shown its first frame:
+// the first frame then does not wait for it. It stays up; the profile that starts it goes again.
+void startWebEngineAfterFirstFrame(const QQmlApplicationEngine &engine);
 
 // Returns once the component, loading asynchronously, is compiled (or has failed). The loader
 // thread needs this thread now and then meanwhile: an event loop runs here until then.
