@@ -25,9 +25,10 @@ bench: build
 system-test: build
 	@cd $(BUILD_DIR) && ctest --output-on-failure -L system --verbose
 
-# The whole cab display on this machine (demo/run); Ctrl-C stops it.
+# The whole cab display on this machine (demo/run); Ctrl-C stops it. APPS=<folder or URL> hosts
+# your own application first, DEVTOOLS=<port> opens the pages' remote debugging on 127.0.0.1.
 demo: build
-	@demo/run $(BUILD_DIR)
+	@demo/run $(if $(APPS),--apps '$(APPS)') $(if $(DEVTOOLS),--devtools '$(DEVTOOLS)') $(BUILD_DIR)
 
 # C and C++, QML and JavaScript, each in its one format (scripts/format).
 format: deps

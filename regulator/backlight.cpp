@@ -1,21 +1,16 @@
 #include "backlight.h"
 
+#include "report.h"
+
+#include <errno.h>
 #include <stdio.h>
+#include <string.h>
 
-// sysfs refuses a value above max_brightness every time it is written, and a
-// write that failed is tried again in every cycle: each refused value is
-// reported once, and again only after a write succeeded or another value was
-// refused.
-static int REFUSAL_REPORTED = 0;
-static unsigned REFUSED_VALUE;
+static struct failure_report WRITE_FAILURE;
 
-static void report_refusal(unsigned raw_value)
+static void report_write_failure(void)
 {
-    if (REFUSAL_REPORTED && raw_value == REFUSED_VALUE)
-        return;
-    perror("Error writing device");
-    REFUSAL_REPORTED = 1;
-    REFUSED_VALUE = raw_value;
+    report_failure(&WRITE_FAILURE, "Error writing device: %s\n", strerror(errno));
 }
 
 int write_backlight(unsigned raw_value)
@@ -25,7 +20,7 @@ int write_backlight(unsigned raw_value)
 
     FILE *file = fopen(BACKLIGHT_PATH, "w");
     if (file == NULL) {
-        perror("Error writing device");
+        report_write_failure();
         return -1;
     }
     // sysfs takes the value when the stream is flushed and refuses one it
@@ -34,9 +29,9 @@ int write_backlight(unsigned raw_value)
     size_t written = fwrite(text, 1, length, file);
     int closed = fclose(file);
     if (written != (size_t)length || closed != 0) {
-        report_refusal(raw_value);
+        report_write_failure();
         return -1;
     }
-    REFUSAL_REPORTED = 0;
+    report_recovery(&WRITE_FAILURE, 1, "Backlight takes values again.\n");
     return 0;
 }

@@ -1,8 +1,5 @@
 #pragma once
 
-#include <stddef.h>
-#include <stdint.h>
-
 #define SENSOR_BUS 2
 #define SENSOR_ADDRESS 0x29
 #define SENSOR_LOW_REGISTER 0x8C
@@ -16,12 +13,10 @@ int open_sensor_bus(int bus);
 // value after the message on failure.
 int select_sensor(int bus_fd, int address);
 
-// Writes the register number, then reads length bytes. Gives the byte count
-// read, or a negative value.
-int read_register(int bus_fd, uint16_t reg, uint8_t *buffer, size_t length);
-
 // Reads the 16-bit measurement, low byte first. Gives 0, or -1 when either
-// register read failed; *measurement is then left as it was.
+// register read failed; *measurement is then left as it was. A register
+// number the sensor does not take is reported once until the sensor answers
+// again, which is reported too.
 int read_sensor_measurement(int bus_fd, int *measurement);
 
 void close_sensor_bus(int bus_fd);

@@ -11,7 +11,7 @@ int MIN_BRIGHTNESS = 10;
 int MAX_BRIGHTNESS = 5000;
 double MAX_BRIGHTNESS_ADJ = 0.0;
 double SENSOR_IMPACT = 1.0;
-int DEBUG = 0;
+int LUXREG_DEBUG = 0;
 
 // The largest magnitude of MM and MX: the filter sums ten measurements in an int.
 #define MEASUREMENT_LIMIT (INT_MAX / 10)
@@ -49,9 +49,9 @@ int parse_command_line(int argc, char **argv)
     MAX_BRIGHTNESS_ADJ = atof(argv[6]);
     SENSOR_IMPACT = atof(argv[7]);
     // Any eighth argument, whatever it says, switches the traces on.
-    DEBUG = argc == 9;
+    LUXREG_DEBUG = argc == 9;
 
-    if (DEBUG) {
+    if (LUXREG_DEBUG) {
         printf("Read: MIN_MEASUREMENT %d\n", MIN_MEASUREMENT);
         printf("Read: MAX_MEASUREMENT %d\n", MAX_MEASUREMENT);
         printf("Read: INV_MEASUREMENT %d\n", INV_MEASUREMENT);

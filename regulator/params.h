@@ -9,7 +9,7 @@ extern int MIN_BRIGHTNESS;        // BM
 extern int MAX_BRIGHTNESS;        // BX
 extern double MAX_BRIGHTNESS_ADJ; // BA
 extern double SENSOR_IMPACT;      // SI
-extern int DEBUG;
+extern int LUXREG_DEBUG;
 
 // Converts the command line into the parameters. Gives 0, or -1 after the
 // usage text when the argument count is wrong.

@@ -32,21 +32,21 @@ void process_measurement(int measurement)
     int average = filter_measurement(clamp_measurement(measurement));
     // MM is not taken off the average: the span only scales it.
     double normalised = (double)average / (double)(MAX_MEASUREMENT - MIN_MEASUREMENT);
-    if (DEBUG)
+    if (LUXREG_DEBUG)
         printf("Measurement: %d  Average: %d %f\n", measurement, average, normalised);
     set_backlight(target_brightness(normalised));
 }
 
 double limit_step(double current, double target)
 {
-    if (DEBUG)
+    if (LUXREG_DEBUG)
         printf("CurrentBrightness: %f  Brightness: %f\n", current, target);
     double diff = current - target;
     double step = diff > MAX_BRIGHTNESS_ADJ ? MAX_BRIGHTNESS_ADJ : diff;
     if (-MAX_BRIGHTNESS_ADJ > step)
         step = -MAX_BRIGHTNESS_ADJ;
     double brightness = current - step;
-    if (DEBUG)
+    if (LUXREG_DEBUG)
         printf("Diff: %f  CalcBrightness: %f\n", diff, brightness);
     return brightness;
 }

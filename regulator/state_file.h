@@ -7,6 +7,7 @@ extern double STATE_FRACTION; // STATE_PERCENTAGE times 0.01; 1.0 is full bright
 extern int STATE_AUTO;
 extern int STATE_SCREEN_ENABLED;
 
-// Reads the three numbers of the state file into the user state. Gives 0, or
-// -1 with the user state unchanged.
+// Reads the three numbers at the start of the state file into the user state.
+// Gives 0, or -1 with the user state unchanged. A file that cannot be read is
+// reported once until it is read again, which is reported too.
 int read_user_state(void);

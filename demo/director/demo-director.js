@@ -7,14 +7,18 @@
 //   what went to and came from them, the screen state file and the backlight value, the
 //   regulator's last minute as a plot and, with --screenshot-command, the kiosk's screen;
 // - the web server of the demo applications;
+// - with --own-app, a developer's own application in place of qor, first in every list: an
+//   http(s) address, or a folder that a web server of its own serves at its root;
+// - with --kiosk-log, the hosted pages' console lines from the kiosk's log, for the console;
 // - the light level that the hardware emulator hands luxreg as its sensor measurement;
 // - with --screenshots, a screenshot of the display a moment after each stage.
 //
 // usage: node demo/director/demo-director.js --apps DIR --light-file FILE --state-file FILE
-//          --backlight-file FILE [--addresses-file FILE] [--log FILE]
-//          [--screenshot-command PROGRAM [--kiosk-pid-file FILE] [--screenshots DIR]]
+//          --backlight-file FILE [--own-app DIR|URL] [--kiosk-log FILE] [--addresses-file FILE]
+//          [--log FILE] [--screenshot-command PROGRAM [--kiosk-pid-file FILE] [--screenshots DIR]]
 // It prints "Director console: <address>" once everything listens. With --addresses-file it
-// also writes CONSOLE_URL=, DIRECTOR_URL= and APPS_URL= lines there (for a shell to source).
+// also writes CONSOLE_URL=, DIRECTOR_URL=, APPS_URL= and, with --own-app, OWN_APP_URL= lines
+// there (for a shell to source). The console's address holds a secret of this run.
 // The screenshot command takes the whole X display, or with --kiosk-pid-file the window of the
 // process whose id that file holds once the kiosk runs.
 
@@ -25,6 +29,7 @@ const path = require('path');
 const { startDirector } = require('../../tools/director/director');
 const { jsonLog } = require('../../tools/director/json-log');
 const { readText, writeAtomically } = require('./files');
+const { KioskLog } = require('./kiosk-log');
 const { LiveScreen } = require('./live-screen');
 const { presets } = require('./presets');
 const { RegulatorSamples } = require('./regulator-samples');
@@ -42,7 +47,7 @@ const BODY_LIMIT = 1 << 20;
 const BODY_DEPTH = 32;
 
 const usage = 'usage: node demo/director/demo-director.js --apps DIR --light-file FILE --state-file FILE '
-    + '--backlight-file FILE [--addresses-file FILE] [--log FILE] '
+    + '--backlight-file FILE [--own-app DIR|URL] [--kiosk-log FILE] [--addresses-file FILE] [--log FILE] '
     + '[--screenshot-command PROGRAM [--kiosk-pid-file FILE] [--screenshots DIR]]';
 
 // A request that is answered with its status and message, and nothing else done.
@@ -131,8 +136,10 @@ function readJsonBody(req) {
 }
 
 class DemoDirector {
-    constructor({ apps, lightFile, stateFile, backlightFile, log, screenshots, screen }) {
+    constructor({ apps, ownApp, kioskLog, lightFile, stateFile, backlightFile, log, screenshots, screen }) {
         this.appsDir = path.resolve(apps);
+        this.ownApp = ownApp;
+        this.kioskLog = kioskLog ? new KioskLog(kioskLog) : null;
         this.lightFile = lightFile;
         this.stateFile = stateFile;
         this.backlightFile = backlightFile;
@@ -141,22 +148,34 @@ class DemoDirector {
         this.screen = screen;
         this.samples = new RegulatorSamples({ lightFile, stateFile, backlightFile });
         this.signingKey = crypto.randomBytes(32);
+        // The console's address holds this, and only this process and its run folder know it.
+        this.secret = crypto.randomBytes(16).toString('hex');
         this.kiosks = new Map();
         this.log = [];
         this.light = 1000;
         this.screenState = readText(stateFile);
     }
 
-    async start() {
-        this.appsServer = http.createServer((req, res) => {
+    // A web server of the files below one folder.
+    staticServer(folder) {
+        return http.createServer((req, res) => {
             try {
-                serveStatic(this.appsDir, req, res);
+                serveStatic(folder, req, res);
             } catch (error) {
                 this.failed(req, res, error);
             }
         });
+    }
+
+    async start() {
+        this.appsServer = this.staticServer(this.appsDir);
         this.appsUrl = `http://127.0.0.1:${await listen(this.appsServer)}/`;
-        this.presets = presets(this.appsUrl);
+        this.ownAppUrl = this.ownApp;
+        if (this.ownApp && !isWebAddress(this.ownApp)) {
+            this.ownAppServer = this.staticServer(path.resolve(this.ownApp));
+            this.ownAppUrl = `http://127.0.0.1:${await listen(this.ownAppServer)}/`;
+        }
+        this.presets = presets(this.appsUrl, this.ownAppUrl);
         this.current = {
             applications: this.presets[0].applications,
             movementNumber: '3042',
@@ -176,7 +195,7 @@ class DemoDirector {
             this.handle(req, res).catch((error) => this.failed(req, res, error)));
         const port = await listen(this.consoleServer);
         this.consoleHost = `127.0.0.1:${port}`;
-        this.consoleUrl = `http://${this.consoleHost}/`;
+        this.consoleUrl = `http://${this.consoleHost}/${this.secret}/`;
         if (this.screenshots) this.watcher = setInterval(() => this.watchStateFile(), WATCH_INTERVAL_MS);
         return this;
     }
@@ -186,7 +205,7 @@ class DemoDirector {
         this.screenshots?.cancel();
         this.samples.stop();
         await this.director.stop();
-        await Promise.all([this.consoleServer, this.appsServer].map((server) =>
+        await Promise.all([this.consoleServer, this.appsServer, this.ownAppServer].filter(Boolean).map((server) =>
             new Promise((resolve) => {
                 server.closeAllConnections();
                 server.close(resolve);
@@ -253,6 +272,7 @@ class DemoDirector {
             light: this.light,
             screenState: readText(this.stateFile),
             backlight: readText(this.backlightFile),
+            pageConsole: this.kioskLog ? this.kioskLog.pageConsole() : { lines: [], skippedBytes: 0 },
         };
     }
 
@@ -269,21 +289,36 @@ class DemoDirector {
         return res.end(png);
     }
 
+    // The part of a path below the console's secret ("/api/state"), or null when the path does
+    // not begin with it.
+    belowSecret(pathname) {
+        const prefix = Buffer.from(`/${this.secret}/`);
+        const given = Buffer.from(pathname).subarray(0, prefix.length);
+        if (given.length !== prefix.length || !crypto.timingSafeEqual(given, prefix)) return null;
+        return pathname.slice(prefix.length - 1);
+    }
+
     // Only this console's own page may call it: the address it was reached by must be the
-    // console's (no other host name pointing here), and a POST must come from its own origin.
+    // console's (no other host name pointing here), its path must begin with the run's secret
+    // (other users of the machine reach 127.0.0.1 too, but do not know it), and a POST must come
+    // from its own origin.
     async handle(req, res) {
         if (req.headers.host !== this.consoleHost) return res.writeHead(421).end();
         let pathname;
         try {
-            pathname = new URL(req.url, this.consoleUrl).pathname;
+            pathname = new URL(req.url, `http://${this.consoleHost}/`).pathname;
         } catch {
             return res.writeHead(400).end();
         }
-        const route = `${req.method} ${pathname}`;
+        if (pathname === `/${this.secret}` && req.method === 'GET')
+            return res.writeHead(301, { Location: `/${this.secret}/` }).end();
+        const inner = this.belowSecret(pathname);
+        if (inner === null) return res.writeHead(404).end();
+        const route = `${req.method} ${inner}`;
         if (route === 'GET /api/state') return sendJson(res, 200, this.state());
         if (route === 'GET /api/samples') return this.samples.listen(req, res);
         if (route === 'GET /api/screen') return this.sendScreen(res);
-        if (req.method === 'GET') return serveStatic(PAGE_DIR, req, res);
+        if (req.method === 'GET') return serveStatic(PAGE_DIR, req, res, inner);
         if (req.method !== 'POST') return res.writeHead(405).end();
         if ((req.headers.origin && req.headers.origin !== `http://${this.consoleHost}`)
             || !String(req.headers['content-type']).startsWith('application/json'))
@@ -312,12 +347,27 @@ class DemoDirector {
     }
 }
 
+// An http: or https: address with a host, as the kiosk hosts it; anything else names a folder.
+function isWebAddress(text) {
+    return /^https?:\/\/[^/]/i.test(text);
+}
+
+function isFolder(name) {
+    try {
+        return fs.statSync(name).isDirectory();
+    } catch {
+        return false;
+    }
+}
+
 function parseArguments(argv) {
     const names = {
         '--apps': 'apps',
         '--light-file': 'lightFile',
         '--state-file': 'stateFile',
         '--backlight-file': 'backlightFile',
+        '--own-app': 'ownApp',
+        '--kiosk-log': 'kioskLog',
         '--addresses-file': 'addressesFile',
         '--log': 'log',
         '--screenshot-command': 'screenshotCommand',
@@ -332,6 +382,8 @@ function parseArguments(argv) {
     if (!options.apps || !options.lightFile || !options.stateFile || !options.backlightFile
         || ((options.screenshots || options.kioskPidFile) && !options.screenshotCommand))
         throw new Error(usage);
+    if (options.ownApp && !isWebAddress(options.ownApp) && !isFolder(options.ownApp))
+        throw new Error(`--own-app: ${options.ownApp} is neither a folder nor an http:// or https:// address`);
     return options;
 }
 
@@ -349,7 +401,8 @@ async function main() {
     const demo = await new DemoDirector({ ...options, log, screenshots, screen }).start();
     if (options.addressesFile)
         writeAtomically(options.addressesFile,
-            `CONSOLE_URL=${demo.consoleUrl}\nDIRECTOR_URL=${demo.director.url}\nAPPS_URL=${demo.appsUrl}\n`);
+            `CONSOLE_URL=${demo.consoleUrl}\nDIRECTOR_URL=${demo.director.url}\nAPPS_URL=${demo.appsUrl}\n`
+            + (demo.ownAppUrl ? `OWN_APP_URL=${demo.ownAppUrl}\n` : ''));
     console.log(`Director console: ${demo.consoleUrl}`);
 
     const stop = async () => {

@@ -1,6 +1,7 @@
 'use strict';
 // Serves the files below one folder over HTTP GET; nothing outside it, no listings. A path
 // that is not a well-formed file name (a broken escape, a NUL byte) is refused with 400.
+// The path is the request's own, or the part of it that the caller gives (still escaped).
 
 const fs = require('fs');
 const path = require('path');
@@ -13,18 +14,18 @@ const TYPES = {
     '.png': 'image/png',
 };
 
-// The request's path, decoded; null when it cannot be a file name.
-function requestPath(req) {
+// The path (the request's own when none is given), decoded; null when it cannot be a file name.
+function decodedPath(req, pathname) {
     try {
-        const urlPath = decodeURIComponent(new URL(req.url, 'http://localhost').pathname);
+        const urlPath = decodeURIComponent(pathname ?? new URL(req.url, 'http://localhost').pathname);
         return urlPath.includes('\0') ? null : urlPath;
     } catch {
         return null;
     }
 }
 
-function serveStatic(root, req, res) {
-    const urlPath = requestPath(req);
+function serveStatic(root, req, res, pathname) {
+    const urlPath = decodedPath(req, pathname);
     if (urlPath === null) {
         res.writeHead(400).end();
         return;

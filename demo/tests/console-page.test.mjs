@@ -1,12 +1,12 @@
 // The demo director's console in a real browser (Debian's chromium, driven by playwright-core):
 // a person's clicks send each director message to a kiosk, and what the kiosk sends shows up
-// on the page, answered by the director on its own. The kiosk's screen comes from a stand-in
+// on the page, answered by the director on its own, beside the pages' console lines. The kiosk's screen comes from a stand-in
 // for the screenshot tool, and the regulator's files are written here in place of luxreg and
 // the kiosk's command.
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { appendFileSync, existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -110,6 +110,21 @@ test('the kiosk\'s signToken shows on the page and is answered with a signedToke
         .filter({ hasText: 'qor-0123456789abcdef' }).waitFor();
     await page.locator('#log tr.to-kiosk').filter({ hasText: 'signedToken' })
         .filter({ hasText: signed }).waitFor();
+});
+
+test('the pages\' console lines from the kiosk\'s log show beside the messages, as text', async () => {
+    const line = (app, level, message) =>
+        `qml: 2026-01-02T03:04:05.678Z - VexoAppView::${app}: view.onJavaScriptConsoleMessage - * - ${level} - LineNumber: 7 Message: ${message}\n`;
+    appendFileSync(demo.files.kioskLog, line('qor', 'I', 'qor is ready')
+        + 'qml: 2026-01-02T03:04:05.700Z - main::root.onCompleted() - * - I - not a page\'s\n'
+        + line('tolva', 'E', '<img id="injected" src="x">'));
+    const rows = page.locator('#page-console tr');
+    await rows.filter({ hasText: 'qor is ready' }).waitFor();
+    assert.deepEqual(await rows.evaluateAll((all) => all.map((row) => [...row.cells].map((cell) => cell.textContent))), [
+        ['03:04:05.678', 'tolva', 'error', '<img id="injected" src="x">'],
+        ['03:04:05.678', 'qor', 'info', 'qor is ready'],
+    ]);
+    assert.equal(await page.locator('#injected').count(), 0, 'a message is never markup');
 });
 
 test('the light level goes to the emulator\'s file', async () => {

@@ -15,11 +15,12 @@ export async function startDemoDirector({ args = [], env = {} } = {}) {
         state: join(dir, 'state'),
         backlight: join(dir, 'backlight'),
         addresses: join(dir, 'addresses'),
+        kioskLog: join(dir, 'kiosk.log'),
     };
     writeFileSync(files.state, '100 1 1\n');
     const child = spawn(process.execPath, [join(DEMO, 'director', 'demo-director.js'),
         '--apps', join(DEMO, 'apps'), '--light-file', files.light, '--state-file', files.state,
-        '--backlight-file', files.backlight, '--addresses-file', files.addresses, ...args], { stdio: ['ignore', 'pipe', 'inherit'], env: { ...process.env, ...env } });
+        '--backlight-file', files.backlight, '--addresses-file', files.addresses, '--kiosk-log', files.kioskLog, ...args], { stdio: ['ignore', 'pipe', 'inherit'], env: { ...process.env, ...env } });
     const exited = new Promise((resolve) => child.on('exit', (status, signal) => resolve({ status, signal })));
     await new Promise((resolve, reject) => {
         let out = '';

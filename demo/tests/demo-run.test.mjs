@@ -3,7 +3,8 @@
 // is taken, a slider moved in the application reaches the backlight value that luxreg writes,
 // the console in a browser shows the kiosk's screen change after its "Operated cab: true" and
 // plots luxreg's ramp after its light slider moves, and after Ctrl-C (SIGINT) nothing that the
-// script started is left.
+// script started is left. `make demo APPS=... DEVTOOLS=...` hosts the kit's example application
+// and opens the pages' remote debugging.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync, spawn } from 'node:child_process';
@@ -16,7 +17,9 @@ import { chromium } from 'playwright-core';
 import WebSocket from 'ws';
 import { listenToSamples, plotLane } from './console-reading.mjs';
 
-const RUN = join(dirname(fileURLToPath(import.meta.url)), '..', 'run');
+const REPO = join(dirname(fileURLToPath(import.meta.url)), '..', '..');
+const RUN = join(REPO, 'demo', 'run');
+const EXAMPLE = join(REPO, 'docs', 'applications', 'example');
 const BUILD_DIR = process.env.DEMO_BUILD_DIR;
 if (!BUILD_DIR)
     throw new Error('DEMO_BUILD_DIR must name the build');
@@ -130,18 +133,20 @@ function screenColours() {
     return counts;
 }
 
-// Starts demo/run with this environment in a folder of its own, and stops it after the test,
-// also after a failure: Ctrl-C first, then whatever it left.
-function startDemo(t, env) {
+// Starts demo/run (or another command that runs it) with this environment in a folder of its
+// own, in a process group of its own as a terminal would, and stops it after the test, also
+// after a failure: Ctrl-C first, then whatever it left.
+function startDemo(t, env, [program, ...args] = [RUN, BUILD_DIR]) {
     const folder = mkdtempSync(join(tmpdir(), 'demo-run-'));
-    const child = spawn(RUN, [BUILD_DIR], { env: { ...process.env, TMPDIR: folder, ...env }, stdio: ['ignore', 'pipe', 'pipe'] });
+    const child = spawn(program, args, { env: { ...process.env, TMPDIR: folder, ...env }, stdio: ['ignore', 'pipe', 'pipe'], detached: true });
+    const ctrlC = () => process.kill(-child.pid, 'SIGINT');
     let output = '';
     child.stdout.on('data', (data) => (output += data));
     child.stderr.on('data', (data) => (output += data));
     const exited = new Promise((resolve) => child.on('exit', (status, signal) => resolve({ status, signal })));
     t.after(async () => {
         if (child.exitCode === null && child.signalCode === null) {
-            child.kill('SIGINT');
+            ctrlC();
             await Promise.race([exited, sleep(30000)]);
         }
         for (const pid of demoProcesses(folder))
@@ -154,7 +159,7 @@ function startDemo(t, env) {
         line: (pattern) => eventually(`the demo printing ${pattern}`, () => pattern.exec(output)?.[1]),
         // Ctrl-C: the demo's status once everything it started has ended.
         interrupt() {
-            child.kill('SIGINT');
+            ctrlC();
             return exited;
         },
     };
@@ -274,4 +279,33 @@ test('on a person\'s X display the kiosk has a window of its own, and the consol
     });
     assert.deepEqual(pngSize(picture), [1024, 768], 'the window, not the whole 1280 by 1024 display');
     assert.deepEqual(await demo.interrupt(), { status: 130, signal: null });
+});
+
+test('make demo APPS=<folder> DEVTOOLS=<port>: your own application first, and its DevTools', { timeout: 120000 }, async (t) => {
+    const devToolsPort = await freePort();
+    const demo = startDemo(t, { DISPLAY: '', WAYLAND_DISPLAY: '' },
+        ['make', '-s', '-o', 'build', '-C', REPO, 'demo', `BUILD_DIR=${BUILD_DIR}`, `APPS=${EXAMPLE}`, `DEVTOOLS=${devToolsPort}`]);
+    let page;
+    t.after(() => page?.close());
+    const ownUrl = await demo.line(/Your application: (\S+)/);
+    assert.equal(await demo.line(/DevTools of the kiosk's pages: (\S+)/), `http://127.0.0.1:${devToolsPort}/`);
+    const consoleUrl = await demo.line(/Director console: (\S+)/);
+    const state = async () => (await fetch(`${consoleUrl}api/state`)).json();
+    assert.deepEqual((await state()).current.applications[0], { name: 'qor', url: ownUrl, menuText: 'Your app' });
+
+    page = await eventually('your application in the kiosk', () => DevToolsPage.open(devToolsPort, ownUrl));
+    const text = (id) => page.evaluate(`document.getElementById("${id}").textContent`);
+    await eventually('your application connected', async () => ((await text('status')) === 'Connected to the cab display' ? true : undefined));
+    assert.equal(await text('brightness'), '100 %', 'getBrightness');
+    assert.equal(await text('day-night'), 'Day', 'getDayNight');
+    await page.evaluate('document.getElementById("dimmer").click()');
+    await eventually('setBrightness through to the state file', async () => ((await state()).screenState === '90 1 1\n' ? true : undefined), 20000);
+    await eventually('the new brightness on the page', async () => ((await text('brightness')) === '90 %' ? true : undefined));
+
+    const { lines } = (await state()).pageConsole;
+    const shown = lines.map((line) => `${line.app}: ${line.message}`);
+    assert.ok(shown.includes('qor: hello-cab: ready') && shown.includes('qor: setBrightness() 90'), `the page's console on the console: ${shown}`);
+
+    assert.deepEqual(await demo.interrupt(), { status: null, signal: 'SIGINT' }, 'make ends as Ctrl-C ends it');
+    assert.deepEqual(demoProcesses(demo.folder), [], 'no process of the demo is left');
 });

@@ -1,7 +1,8 @@
 // The demo director's HTTP servers (the console and the demo applications) against requests
 // that no browser sends: broken escapes, bodies beyond the limit, data nested without end,
 // and a bounded fuzz of random methods, paths, headers and bodies. Each is answered with a
-// client error, none with 500, and the director keeps serving everything afterwards.
+// client error, none with 500, and the director keeps serving everything afterwards. The
+// console answers only below its secret path, which another user of the machine does not know.
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { connect } from 'node:net';
@@ -18,6 +19,8 @@ const BODY_LIMIT = 1 << 20;
 let demo;
 let screenDir;
 let servers;
+// The console's secret path, "/<secret>", that every console route begins with.
+let secret;
 
 before(async () => {
     screenDir = mkdtempSync(join(tmpdir(), 'director-http-'));
@@ -31,6 +34,7 @@ before(async () => {
         return { host: `${hostname}:${port}`, port: Number(port) };
     };
     servers = { console: address(demo.CONSOLE_URL), apps: address(demo.APPS_URL) };
+    secret = new URL(demo.CONSOLE_URL).pathname.replace(/\/$/, '');
 });
 
 after(async () => {
@@ -106,24 +110,24 @@ const deep = (depth) => '['.repeat(depth) + ']'.repeat(depth);
 
 test('requests that cannot be served get a client error, and the servers go on', async () => {
     const cases = [
-        ['console', 'GET', '/%E0%A4%A', {}, 400],
+        ['console', 'GET', `${secret}/%E0%A4%A`, {}, 400],
         ['apps', 'GET', '/%E0%A4%A', {}, 400],
         ['apps', 'GET', '/qor/%00', {}, 400],
-        ['console', 'GET', '/%00', {}, 400],
+        ['console', 'GET', `${secret}/%00`, {}, 400],
         ['console', 'GET', 'http://[', {}, 400],
         ['apps', 'GET', '/%2e%2e/%2e%2e/etc/passwd', {}, 404], // the URL's own dot segments
         ['apps', 'GET', '/%2e%2e%2f%2e%2e%2fetc%2fpasswd', {}, 403],
-        ['console', 'GET', '/api/state', { headers: { Host: 'example.com' } }, 421],
-        ['console', 'DELETE', '/api/state', {}, 405],
-        ['console', 'POST', '/api/send', { body: '{"name": "operatedCab", "data": true}', headers: { Origin: 'http://example.com' } }, 403],
-        ['console', 'POST', '/api/send', { body: '{"name": "operatedCab", "data": true}', headers: { 'Content-Type': 'text/plain' } }, 403],
-        ['console', 'POST', '/api/send', { body: '{"name": ' }, 400],
-        ['console', 'POST', '/api/send', { body: 'null' }, 400],
-        ['console', 'POST', '/api/send', { body: '[1]' }, 400],
-        ['console', 'POST', '/api/send', { body: '{"name": "operatedCab"}' }, 400],
-        ['console', 'POST', '/api/send', { body: `{"name": "movementNumber", "data": ${deep(200000)}}` }, 400],
-        ['console', 'POST', '/api/light', { body: '{"level": 1e9}' }, 400],
-        ['console', 'POST', '/api/light', { body: '{"level": 100}', headers: { 'Content-Length': BODY_LIMIT + 1 } }, 413],
+        ['console', 'GET', `${secret}/api/state`, { headers: { Host: 'example.com' } }, 421],
+        ['console', 'DELETE', `${secret}/api/state`, {}, 405],
+        ['console', 'POST', `${secret}/api/send`, { body: '{"name": "operatedCab", "data": true}', headers: { Origin: 'http://example.com' } }, 403],
+        ['console', 'POST', `${secret}/api/send`, { body: '{"name": "operatedCab", "data": true}', headers: { 'Content-Type': 'text/plain' } }, 403],
+        ['console', 'POST', `${secret}/api/send`, { body: '{"name": ' }, 400],
+        ['console', 'POST', `${secret}/api/send`, { body: 'null' }, 400],
+        ['console', 'POST', `${secret}/api/send`, { body: '[1]' }, 400],
+        ['console', 'POST', `${secret}/api/send`, { body: '{"name": "operatedCab"}' }, 400],
+        ['console', 'POST', `${secret}/api/send`, { body: `{"name": "movementNumber", "data": ${deep(200000)}}` }, 400],
+        ['console', 'POST', `${secret}/api/light`, { body: '{"level": 1e9}' }, 400],
+        ['console', 'POST', `${secret}/api/light`, { body: '{"level": 100}', headers: { 'Content-Length': BODY_LIMIT + 1 } }, 413],
     ];
     for (const [server, method, target, options, status] of cases) {
         const answer = await exchange(server, requestText(server, method, target, options));
@@ -134,13 +138,13 @@ test('requests that cannot be served get a client error, and the servers go on',
 
 test('a body beyond the limit is not read to its end: 413, and the connection is closed', async () => {
     // Announced: refused before a byte of it is read, and the server closes the connection.
-    const announced = await exchange('console', requestText('console', 'POST', '/api/light', { headers: { 'Content-Type': 'application/json', 'Content-Length': 800_000_000 } }));
+    const announced = await exchange('console', requestText('console', 'POST', `${secret}/api/light`, { headers: { 'Content-Type': 'application/json', 'Content-Length': 800_000_000 } }));
     assert.equal(announced.status, 413, announced.answer.slice(0, 200));
     assert.equal(announced.timedOut, false, 'closed by the server');
 
     // Chunked, so its size shows only while it is read: the server stops reading soon after the
     // limit and closes, and a sender that does not stop meets a reset.
-    const text = requestText('console', 'POST', '/api/light', { headers: { 'Content-Type': 'application/json', 'Transfer-Encoding': 'chunked' } });
+    const text = requestText('console', 'POST', `${secret}/api/light`, { headers: { 'Content-Type': 'application/json', 'Transfer-Encoding': 'chunked' } });
     const chunked = await exchange('console', text, { more: chunked800MB() });
     assert.ok(chunked.status === 413 || chunked.reset, `413 or a reset: ${chunked.answer.slice(0, 200)}`);
     assert.equal(chunked.timedOut, false, 'closed by the server');
@@ -154,6 +158,31 @@ function* chunked800MB() {
         yield chunk;
     yield Buffer.from('0\r\n\r\n');
 }
+
+test('without the run\'s secret at the start of its path, no console route answers', async () => {
+    const kiosk = await FakeKiosk.connect(demo.DIRECTOR_URL);
+    await kiosk.next('rollingStockUnitNumber');
+    const wrong = `/${'0'.repeat(secret.length - 1)}`;
+    const prefixes = ['', wrong, secret.toUpperCase(), secret.slice(0, -1), `/x${secret}`, `/?${secret.slice(1)}=`, `${secret}%2F..`];
+    const routes = [['GET', '/'], ['GET', '/index.html'], ['GET', '/page.js'], ['GET', '/api/state'], ['GET', '/api/samples'],
+        ['GET', '/api/screen'], ['POST', '/api/send', '{"name": "operatedCab", "data": true}'], ['POST', '/api/light', '{"level": 7}']];
+    for (const prefix of prefixes) {
+        for (const [method, route, body] of routes) {
+            const answer = await exchange('console', requestText('console', method, prefix + route, { body }));
+            assert.equal(answer.status, 404, `${method} ${prefix}${route}: ${answer.answer.slice(0, 200)}`);
+        }
+    }
+    const { current, light } = await (await fetch(`${demo.CONSOLE_URL}api/state`)).json();
+    assert.equal(light, 1000, 'the light level was not set');
+    assert.equal(current.operatedCab, undefined, 'no operated-cab message was sent');
+    kiosk.send('signToken', 'after');
+    assert.match(await kiosk.next('signedToken'), /^after\./, 'nothing else reached the kiosk before');
+
+    const bare = await exchange('console', requestText('console', 'GET', secret));
+    assert.equal(bare.status, 301);
+    assert.match(bare.answer, new RegExp(`^Location: ${secret}/\r$`, 'm'));
+    kiosk.close();
+});
 
 test('event streams are bounded: the seventeenth page at once gets 503', async () => {
     const streams = [];
@@ -206,10 +235,13 @@ test('a bounded fuzz of both servers: every request answered, none with 500, all
     const methods = ['GET', 'GET', 'POST', 'POST', 'PUT', 'DELETE', 'HEAD', 'OPTIONS', 'PATCH', 'TRACE', 'GE\x01T', 'post'];
     const paths = ['/', '/api/state', '/api/send', '/api/light', '/api/samples', '/api/screen', '/page.js', '/qor/', '/tolva/index.html', '/common/cab.css'];
     const pieces = ['%', '%E0%A4%A', '%00', '%2e%2e/', '../', '//', '?', '?x=%', '#', '\xc3\xa9', '%FF%FE', ';', '\\', 'api/', 'index.html', '%25', '%2F', ' ', '\x7f', '\x01'];
-    const target = (method) => {
+    const target = (server, method) => {
         let text = next() < 0.1 ? pick(['http://127.0.0.1/', 'http://[', '*', '']) : pick(paths);
+        // Most below the console's secret, so that they reach its routes.
+        if (server === 'console' && text.startsWith('/') && next() < 0.9)
+            text = secret + text;
         if (method === 'POST' && next() < 0.7)
-            text = pick(['/api/send', '/api/light']);
+            text = secret + pick(['/api/send', '/api/light']);
         // Half of them as a page would ask, so that the bodies reach the handlers.
         for (let n = next() < 0.5 ? 0 : 1 + Math.floor(next() * 3); n > 0; n--)
             text += next() < 0.2 ? bytes(1 + Math.floor(next() * 8)) : pick(pieces);
@@ -241,7 +273,7 @@ test('a bounded fuzz of both servers: every request answered, none with 500, all
         if (next() < 0.1)
             headers['Content-Type'] = pick(['text/plain', 'application/json; charset=utf-8', '']);
         const text = method.toUpperCase() === 'POST' || method === 'PUT' || next() < 0.05 ? body() : '';
-        return { server, text, bytes: requestText(server, method, target(method), { headers, body: text }) };
+        return { server, text, bytes: requestText(server, method, target(server, method), { headers, body: text }) };
     };
 
     const answers = new Map();

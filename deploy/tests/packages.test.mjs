@@ -56,7 +56,7 @@ test('two packages: luxreg and vexo-kiosk', () => {
     assert.equal(field('vexo-kiosk', 'Package'), 'vexo-kiosk');
 });
 
-test('luxreg: the daemon, its unit, user, state file entry and module', () => {
+test('luxreg: the daemon, its unit, user, state file entry, module and manual page', () => {
     assert.deepEqual(files('luxreg'), {
         '/usr/sbin/luxreg': '-rwxr-xr-x',
         [`${UNITS}/luxreg.service`]: '-rw-r--r--',
@@ -64,6 +64,7 @@ test('luxreg: the daemon, its unit, user, state file entry and module', () => {
         '/usr/lib/sysusers.d/luxreg.conf': '-rw-r--r--',
         '/usr/lib/modules-load.d/luxreg.conf': '-rw-r--r--',
         '/usr/share/doc/luxreg/README.md': '-rw-r--r--',
+        '/usr/share/man/man8/luxreg.8.gz': '-rw-r--r--',
     });
     // Linked against the C library alone; its scripts call systemd-sysusers, systemd-tmpfiles
     // and modprobe.
@@ -71,6 +72,14 @@ test('luxreg: the daemon, its unit, user, state file entry and module', () => {
     assert.match(control('luxreg', 'postinst'), /systemd-sysusers luxreg\.conf[^]*systemd-tmpfiles --create luxreg\.conf/);
     assert.match(control('luxreg', 'prerm'), /deb-systemd-invoke stop luxreg\.service/);
     assert.match(control('luxreg', 'postrm'), /deb-systemd-helper purge luxreg\.service[^]*rm -rf \/run\/brightness-control\n/);
+});
+
+test('luxreg\'s manual page renders without a warning', () => {
+    const page = execFileSync('dpkg-deb', ['--fsys-tarfile', join(dir, deb('luxreg'))]);
+    const source = execFileSync('tar', ['-xO', './usr/share/man/man8/luxreg.8.gz'], { input: page });
+    const result = spawnSync('sh', ['-c', 'gzip -d | groff -ww -z -man'], { input: source, encoding: 'utf8' });
+    assert.equal(result.status, 0, result.stderr);
+    assert.equal(result.stderr, '');
 });
 
 test('vexo-kiosk: the kiosk, the three commands, its unit, user and settings; no sudo', () => {
@@ -134,8 +143,10 @@ function packageRoot() {
 
 test('the units pass systemd-analyze verify', { skip: !which('systemd-analyze') && 'no systemd-analyze' }, () => {
     const root = packageRoot();
+    // verify looks up the units' manual pages with man, here in the packages' root alone.
+    const env = { ...process.env, MANPATH: join(root, 'usr/share/man') };
     for (const unit of ['luxreg.service', 'vexo-kiosk.service']) {
-        const result = spawnSync('systemd-analyze', ['verify', `--root=${root}`, join(root, UNITS, unit)], { encoding: 'utf8' });
+        const result = spawnSync('systemd-analyze', ['verify', `--root=${root}`, join(root, UNITS, unit)], { encoding: 'utf8', env });
         assert.equal(result.status, 0, `${unit}: ${result.stderr}`);
         assert.equal(result.stdout + result.stderr, '', `${unit} verifies without a warning`);
     }

@@ -1,9 +1,12 @@
-// brightness-control-set-state rewriting the state file in a loop while luxreg, under the
-// hardware emulator and without its pause, reads the file as fast as it can: every read of
-// every cycle finds one whole file that the writer wrote.
+// brightness-control-set-state as luxreg's state writer: it writes only a percentage that
+// luxreg can drive within its bounds, and while it rewrites the state file in a loop luxreg,
+// under the hardware emulator and without its pause, reads the file as fast as it can: every
+// read of every cycle finds one whole file that the writer wrote.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { spawn } from 'node:child_process';
+import { spawn, spawnSync } from 'node:child_process';
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { ARGS, startLuxreg } from '../../regulator/tests/luxreg-run.mjs';
@@ -57,4 +60,31 @@ test('luxreg never reads a torn state file while the command rewrites it', async
     assert.deepEqual(reads.filter((read) => !allowed.has(read)), [], 'only values that were written');
     const changes = reads.filter((read, i) => i > 0 && read !== reads[i - 1]).length;
     assert.ok(changes >= 20, `the reads saw the writer's rewrites (${changes} changes)`);
+});
+
+test('the writer refuses a percentage outside 0 to 100 as it refuses a non-number', (t) => {
+    const dir = mkdtempSync(join(tmpdir(), 'state-writer-'));
+    t.after(() => rmSync(dir, { recursive: true, force: true }));
+    const state = join(dir, 'state');
+    // luxreg scales the backlight by the percentage unbounded: 1000 would drive it to ten
+    // times its maximum.
+    const cases = [
+        ['0', '0 1 1\n'],
+        ['100', '100 1 1\n'],
+        ['0100', '0100 1 1\n'], // luxreg reads it as decimal 100
+        ['101', null],
+        ['1000', null],
+        ['2147483647', null],
+        ['-1', null],
+        ['-2147483648', null],
+    ];
+    for (const [percentage, written] of cases) {
+        writeFileSync(state, 'before');
+        const result = spawnSync(SET_STATE, [percentage, '1', '1'], {
+            env: { ...process.env, BRIGHTNESS_CONTROL_STATE: state },
+            encoding: 'utf8',
+        });
+        assert.equal(result.status, written ? 0 : 2, `${percentage}: ${result.stderr}`);
+        assert.equal(readFileSync(state, 'utf8'), written ?? 'before', percentage);
+    }
 });

@@ -4,15 +4,22 @@
 // as globals, and framework and wc once a channel is ready; the helpers stay inside this
 // closure, so that a page's own functions of the same names neither are replaced nor replace
 // them.
+//
+// The page's own scripts run before this one: an inline script or a DOMContentLoaded handler
+// finds none of the page functions yet. Such a script waits for the event "frameworkready" on
+// window, which is dispatched once, when the channel is ready and framework and wc are set.
 (function () {
     function initWebChannel(resolve) {
         console.log("Starting webchannel now");
         if (typeof qt === "undefined")
             return;
         new QWebChannel(qt.webChannelTransport, function (channel) {
+            const first = window.wc !== true;
             channel.objects.framework.toggleDayNight.connect(clickDayNightToggle);
             window.framework = channel.objects.framework;
             window.wc = true;
+            if (first)
+                window.dispatchEvent(new Event("frameworkready"));
             if (resolve)
                 resolve();
         });

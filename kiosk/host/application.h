@@ -1,12 +1,13 @@
 #pragma once
 
 #include <QObject>
-#include <QProcess>
 #include <QString>
 #include <QStringList>
 #include <QtQml/qqmlregistration.h>
 
 #include <optional>
+
+class DeploymentCommand;
 
 // Runs one external command for the shell documents, which know it as AppLaunch: the command
 // named by appName, started by name without a shell, with its standard output as the result.
@@ -22,20 +23,24 @@ public:
     QString appName() const { return m_appName; }
     void setAppName(const QString &appName) { m_appName = appName; }
 
-    // Blocks for at most commandWaitMs; a command still running after that keeps running. A call
-    // made meanwhile collects the earlier command's output, and its arguments run as soon as the
-    // earlier command has ended: only the latest such arguments, and only when no later call has
-    // run the command since, so that the last change always reaches the command and stale ones
-    // never pile up.
+    // The first call of an event-loop turn runs the command and blocks for at most
+    // commandWaitMs; a command still running after that keeps running. A later call of the same
+    // turn, or one made while the command still runs, returns at once with what the command has
+    // printed since; its arguments are kept, and once the turn is over and the command has ended
+    // the latest of them run, without blocking. So the last change always reaches the command,
+    // stale ones never pile up, and a burst of calls blocks the caller once.
     Q_INVOKABLE QString launchScriptWithArgs(const QStringList &args);
     // Starts the command in the background and returns at once.
     Q_INVOKABLE void launchScript();
     Q_INVOKABLE QString launchScriptWithOutput();
 
 private:
+    QString launch(const QStringList &args);
+    void endTurn();
     void runPendingArgs();
 
-    QProcess *m_process;
+    DeploymentCommand *m_command;
     QString m_appName;
     std::optional<QStringList> m_pendingArgs;
+    bool m_ranThisTurn = false;
 };

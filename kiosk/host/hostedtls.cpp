@@ -1,8 +1,19 @@
 #include "hostedtls.h"
 
+#include "hostlog.h"
+#include "serverchain.h"
+
 #include <QSslConfiguration>
 #include <QWebEngineClientCertificateStore>
 #include <QtWebEngineQuick/QQuickWebEngineProfile>
+
+namespace
+{
+
+// Refusals said at most, so that servers with ever new names cost the log a bounded amount.
+constexpr qsizetype maxReportedRefusals = 100;
+
+} // namespace
 
 void HostedTls::offerClientCertificate(QObject *profile) const
 {
@@ -12,10 +23,20 @@ void HostedTls::offerClientCertificate(QObject *profile) const
         webProfile->clientCertificateStore()->add(tls.localCertificate(), tls.privateKey());
 }
 
-bool HostedTls::isTrustedChain(const QWebEngineCertificateError &error) const
+bool HostedTls::isTrustedChain(const QWebEngineCertificateError &error)
 {
-    const QList<QSslCertificate> chain = error.certificateChain();
-    // QSslCertificate::verify checks against the default configuration's CA certificates.
-    return error.type() == QWebEngineCertificateError::CertificateAuthorityInvalid &&
-           !chain.isEmpty() && QSslCertificate::verify(chain, error.url().host()).isEmpty();
+    if (error.type() != QWebEngineCertificateError::CertificateAuthorityInvalid)
+        return false;
+    // Certificates name hosts in their ASCII form.
+    const QString host = error.url().host(QUrl::EncodeUnicode);
+    const QString fault = serverChainFault(error.certificateChain(), host);
+    if (fault.isEmpty())
+        return true;
+    const QString line =
+        QStringLiteral("Server certificate for ") + host + QStringLiteral(" refused: ") + fault;
+    if (m_reported.size() < maxReportedRefusals && !m_reported.contains(line)) {
+        m_reported.insert(line);
+        qCWarning(lcHost).noquote() << escapedForLog(line);
+    }
+    return false;
 }

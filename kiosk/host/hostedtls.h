@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QObject>
+#include <QSet>
+#include <QString>
 #include <QWebEngineCertificateError>
 #include <QtQml/qqmlregistration.h>
 
@@ -21,7 +23,12 @@ public:
     // certificate store of profile (a WebEngineProfile).
     Q_INVOKABLE void offerClientCertificate(QObject *profile) const;
 
-    // True when the engine refused a chain only for not knowing its root, and the TLS default's
-    // CA certificates verify that chain for the address's host; any other error stays an error.
-    Q_INVOKABLE bool isTrustedChain(const QWebEngineCertificateError &error) const;
+    // True when the engine refused a chain only for not knowing its root, and the chain is as
+    // sound as the engine requires with the TLS default's CA certificates as roots
+    // (serverChainFault). Why such a chain is refused is said as a warning, once for each host
+    // and reason; any other error stays an error.
+    Q_INVOKABLE bool isTrustedChain(const QWebEngineCertificateError &error);
+
+private:
+    QSet<QString> m_reported;
 };

@@ -1,8 +1,9 @@
 #include "hostlog.h"
 
 #include <QList>
-#include <QLoggingCategory>
 #include <QStringList>
+
+Q_LOGGING_CATEGORY(lcHost, "kiosk")
 
 namespace
 {
@@ -17,7 +18,7 @@ QtMessageHandler passOn = nullptr;
 
 bool isHostLine(const QMessageLogContext &context)
 {
-    return !context.category || qstrcmp(context.category, "default") == 0;
+    return context.category && qstrcmp(context.category, lcHost().categoryName()) == 0;
 }
 
 void holdLine(QtMsgType type, const QMessageLogContext &context, const QString &message)
@@ -47,11 +48,18 @@ int severity(QtMsgType type)
     return 4;
 }
 
+constexpr int warningSeverity = 2;
+
 int thresholdFromSetting(const QString &logLevel)
 {
     const QStringList names{"fatal", "error", "warn", "info", "debug"};
     const int threshold = names.indexOf(logLevel.toLower());
     return threshold < 0 ? 4 : threshold;
+}
+
+bool isShown(QtMsgType type, int threshold)
+{
+    return severity(type) <= std::max(threshold, warningSeverity);
 }
 
 } // namespace
@@ -65,17 +73,40 @@ void holdHostLogLines()
 void applyHostLogLevel(const QString &logLevel)
 {
     const int threshold = thresholdFromSetting(logLevel);
-    const QStringList types{"critical", "warning", "info", "debug"};
+    const QString category = QString::fromLatin1(lcHost().categoryName());
     QStringList rules;
-    for (int level = threshold + 1; level <= 4; ++level)
-        rules.append(QStringLiteral("default.%1=false").arg(types.at(level - 1)));
+    if (!isShown(QtInfoMsg, threshold))
+        rules.append(category + QStringLiteral(".info=false"));
+    if (!isShown(QtDebugMsg, threshold))
+        rules.append(category + QStringLiteral(".debug=false"));
     QLoggingCategory::setFilterRules(rules.join(QLatin1Char('\n')));
 
     qInstallMessageHandler(passOn);
-    const QMessageLogContext hostContext(nullptr, 0, nullptr, "default");
+    const QMessageLogContext hostContext(nullptr, 0, nullptr, lcHost().categoryName());
     for (const HeldLine &line : std::as_const(heldLines)) {
-        if (severity(line.type) <= threshold)
+        if (isShown(line.type, threshold))
             passOn(line.type, hostContext, line.message);
     }
     heldLines.clear();
+}
+
+QString escapedForLog(const QString &text)
+{
+    QString escaped;
+    escaped.reserve(text.size());
+    for (const QChar c : text) {
+        const char16_t code = c.unicode();
+        if (code == '\n')
+            escaped += QLatin1String("\\n");
+        else if (code == '\r')
+            escaped += QLatin1String("\\r");
+        else if (code == '\t')
+            escaped += QLatin1String("\\t");
+        else if (code < 0x20 || code == 0x7f)
+            escaped += QLatin1String("\\x") +
+                       QString::number(code, 16).rightJustified(2, QLatin1Char('0'));
+        else
+            escaped += c;
+    }
+    return escaped;
 }

@@ -1,6 +1,7 @@
 #include "jsonfile.h"
 
-#include <QDebug>
+#include "hostlog.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -20,7 +21,7 @@ QString JsonFile::fileName() const
 void JsonFile::setName(const QString &name)
 {
     const QUrl url(name, QUrl::TolerantMode);
-    qDebug() << url;
+    qCDebug(lcHost) << url;
     const QString newName = url.isLocalFile() ? url.toLocalFile() : name;
     if (newName == m_file.fileName())
         return;

@@ -1,3 +1,5 @@
+#include "commandline.h"
+#include "deploymentcommand.h"
 #include "hostlog.h"
 #include "jsonfile.h"
 #include "startup.h"
@@ -5,7 +7,6 @@
 
 #include <QGuiApplication>
 #include <QNetworkProxyFactory>
-#include <QProcess>
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>
 #include <QQmlContext>
@@ -13,6 +14,8 @@
 
 int main(int argc, char *argv[])
 {
+    if (const std::optional<int> status = answerInformationalOptions(argc, argv))
+        return *status;
     QNetworkProxyFactory::setUseSystemConfiguration(false);
     // Parsing the system's CA certificates, which the TLS default below waits for, takes longer
     // than the steps before it: it starts first.
@@ -24,7 +27,7 @@ int main(int argc, char *argv[])
     const QUrl appPath = applicationDirectoryUrl(QCoreApplication::applicationDirPath());
     JsonFile settingsFile;
     settingsFile.setName(settingsPath(app.arguments(), appPath));
-    const QJsonDocument settings = settingsFile.readDocument();
+    const QJsonDocument settings = readSettings(settingsFile);
     const HostSettings hostSettings = readHostSettings(settings);
     applyHostLogLevel(hostSettings.logLevel);
 
@@ -42,7 +45,7 @@ int main(int argc, char *argv[])
     installDefaultTlsConfiguration(hostSettings, std::move(systemCaCertificates));
 
     // Lives until the event loop returns: a get-ip-address that hangs is left running.
-    QProcess ipAddressCommand;
+    DeploymentCommand ipAddressCommand;
     const QString ipAddress = readIpAddress(ipAddressCommand);
 
     engine.rootContext()->setContextProperty(QStringLiteral("ipAddress"), ipAddress);

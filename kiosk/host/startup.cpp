@@ -1,13 +1,19 @@
 #include "startup.h"
 
-#include "boundedrun.h"
+#include "commandline.h"
+#include "deploymentcommand.h"
+#include "hostlog.h"
+#include "jsonfile.h"
 
-#include <QDebug>
 #include <QDir>
 #include <QEventLoop>
+#include <QFile>
 #include <QJsonObject>
 #include <QQuickWindow>
 #include <QtWebEngineQuick/QQuickWebEngineProfile>
+
+#include <filesystem>
+#include <system_error>
 
 QUrl applicationDirectoryUrl(const QString &applicationDirPath)
 {
@@ -20,8 +26,23 @@ QString settingsPath(const QStringList &arguments, const QUrl &applicationDirect
 {
     if (arguments.size() < 2)
         return applicationDirectory.toString() + QStringLiteral("/settings.json");
-    qDebug().noquote() << "Got args: " << arguments.at(1);
+    qCDebug(lcHost).noquote() << "Got args: " << escapedForLog(arguments.at(1));
     return arguments.at(1);
+}
+
+QJsonDocument readSettings(JsonFile &file)
+{
+    qCInfo(lcHost).noquote() << "VexoKiosk" << kioskVersion() << "with the settings file"
+                             << escapedForLog(file.name());
+    const QJsonDocument settings = file.readDocument();
+    if (settings.isNull())
+        qCWarning(lcHost).noquote()
+            << "No settings, the kiosk starts without them:" << escapedForLog(file.error());
+    else if (!settings.isObject())
+        qCWarning(lcHost).noquote()
+            << "No settings, the kiosk starts without them:" << escapedForLog(file.name())
+            << "holds no JSON object";
+    return settings;
 }
 
 HostSettings readHostSettings(const QJsonDocument &settings)
@@ -39,10 +60,18 @@ HostSettings readHostSettings(const QJsonDocument &settings)
 
 QString createCacheDirectory(const QString &cachePath)
 {
-    // QDir refuses an empty path with a warning of its own; the kiosk reports it like any other.
-    if (cachePath.isEmpty() || !QDir().mkpath(cachePath))
-        qDebug() << "Cannot create " << cachePath;
-    return cachePath.isEmpty() ? QString() : QDir(cachePath).absolutePath();
+    // Without a cachePath the documents use a directory of their own.
+    if (cachePath.isEmpty()) {
+        qCDebug(lcHost) << "Cannot create " << cachePath;
+        return {};
+    }
+    std::error_code error;
+    std::filesystem::create_directories(QFile::encodeName(cachePath).toStdString(), error);
+    if (error)
+        qCWarning(lcHost).noquote()
+            << "Cannot create the cache directory" << escapedForLog(cachePath) + QLatin1Char(':')
+            << QString::fromLocal8Bit(error.message());
+    return QDir(cachePath).absolutePath();
 }
 
 QVariant shellSettings(const QJsonDocument &settings, const QString &cacheDirectory)
@@ -54,9 +83,9 @@ QVariant shellSettings(const QJsonDocument &settings, const QString &cacheDirect
     return members.toVariantMap();
 }
 
-QString readIpAddress(QProcess &process)
+QString readIpAddress(DeploymentCommand &command)
 {
-    return runBounded(process, QStringLiteral("get-ip-address"), {});
+    return command.run(QStringLiteral("get-ip-address"), {});
 }
 
 void startWebEngineAfterFirstFrame(const QQmlApplicationEngine &engine)

@@ -1,12 +1,14 @@
 #pragma once
 
 #include <QJsonDocument>
-#include <QProcess>
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
+
+class DeploymentCommand;
+class JsonFile;
 
 // The pieces of the kiosk's start-up that main() runs in order.
 
@@ -19,6 +21,10 @@ QUrl applicationDirectoryUrl(const QString &applicationDirPath);
 // "Got args: "), otherwise "settings.json" in the application directory.
 QString settingsPath(const QStringList &arguments, const QUrl &applicationDirectory);
 
+// Reads the settings document from file, the settings file named at info level first. A file
+// that cannot be read or holds no JSON object is said as a warning with the reason.
+QJsonDocument readSettings(JsonFile &file);
+
 // The members of settings.json that the host reads; absent or non-string members are empty.
 struct HostSettings {
     QString cachePath;
@@ -30,9 +36,9 @@ struct HostSettings {
 };
 HostSettings readHostSettings(const QJsonDocument &settings);
 
-// Creates the web views' cache directory with its missing parents (a failure is only logged) and
-// returns it as an absolute path, a relative one counted from the working directory; empty when
-// cachePath is.
+// Creates the web views' cache directory with its missing parents (a failure is said as a
+// warning with the system's reason) and returns it as an absolute path, a relative one counted from
+// the working directory; empty when cachePath is.
 QString createCacheDirectory(const QString &cachePath);
 
 // The settings as the shell documents get them (appSettings): a cachePath member becomes the
@@ -41,8 +47,8 @@ QString createCacheDirectory(const QString &cachePath);
 QVariant shellSettings(const QJsonDocument &settings, const QString &cacheDirectory);
 
 // The device's address as the deployment's get-ip-address prints it, line end included. A command
-// that is still running after the bounded wait keeps running on process.
-QString readIpAddress(QProcess &process);
+// that is still running after the bounded wait keeps running.
+QString readIpAddress(DeploymentCommand &command);
 
 // Registers the host's types of the documents' module "Application" (version 1.0), under the
 // names that their classes' QML_ELEMENT and QML_NAMED_ELEMENT macros give them. The build

@@ -133,7 +133,9 @@ Item {
                 connectTimeOut.stop();
                 break;
             case BoundedWebSocket.Error:
-                Log.write(Log.ERROR, tag, "Socket error: " + socket.errorString);
+                // A debug line: the shell says once that the director is lost or cannot be
+                // reached, not at each attempt.
+                Log.write(Log.DEBUG, tag, "Socket error: " + socket.errorString);
                 socketIOClient.statusChanged("error", socket.errorString);
                 break;
             case BoundedWebSocket.Closing:

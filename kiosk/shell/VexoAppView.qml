@@ -20,6 +20,9 @@ Item {
     property bool alwaysVisible: true
     property bool visibleInOperatedCab: true
     property bool visibleInNonOperatedCab: true
+    // Loads in a row that failed, and whether the application's load has been said since.
+    property int failedLoads: 0
+    property bool loadSaid: false
 
     function tag(handler) {
         return "VexoAppView::" + name + ": " + handler;
@@ -28,6 +31,25 @@ Item {
     function showCannotLoad(subText) {
         loadingScreen.text = "Kan " + name + " applicatie niet laden.";
         loadingScreen.subText = subText;
+    }
+
+    // A failing load is retried every 2000 ms for as long as it fails: its first failure is an
+    // error line, and so are the 10th, 100th, 1000th ... in a row, which say that it goes on; the
+    // others are debug lines.
+    function reportFailedLoad(address, errorCode) {
+        failedLoads += 1;
+        const first = failedLoads === 1;
+        const level = first || /^10+$/.test(String(failedLoads)) ? Log.ERROR : Log.DEBUG;
+        Log.write(level, tag("Failed loading web application"), "Message: " + address + " failed with " + errorCode + (first ? "" : " (" + failedLoads + " failed loads in a row)"));
+    }
+
+    // The application's first load, and its first after failures, are said at INFO.
+    function reportLoaded() {
+        if (loadSaid && failedLoads === 0)
+            return;
+        Log.write(Log.INFO, tag("view.onLoadingChanged"), "Loaded" + (failedLoads > 0 ? " after " + failedLoads + " failed loads" : ""));
+        loadSaid = true;
+        failedLoads = 0;
     }
 
     // One reload per 2000 ms at most: a failure while a retry is pending changes nothing.
@@ -169,10 +191,11 @@ Item {
             } else if (loadingInfo.status === WebEngineView.LoadStoppedStatus || loadingInfo.status === WebEngineView.LoadFailedStatus || notFound) {
                 if (notFound)
                     appView.showCannotLoad("Applicatie niet gevonden");
-                Log.write(Log.ERROR, appView.tag("Failed loading web application"), "Message: " + url + " failed with " + loadingInfo.errorCode);
+                appView.reportFailedLoad(url, loadingInfo.errorCode);
                 appView.scheduleRetry();
             } else {
                 appView.loaded = true;
+                appView.reportLoaded();
             }
         }
 

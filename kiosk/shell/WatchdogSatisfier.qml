@@ -1,13 +1,24 @@
 import QtQuick
 import Application
 
-// Runs satisfy-watchdog every interval with "0", "1", "0", ... Changing the interval
-// restarts the count-down.
+// Runs satisfy-watchdog with "0", "1", "0", ... at once when created, then every interval. The
+// first run comes at once: the service's watchdog counts from the process's start, and a slow
+// start must not use up its time before the first keep-alive. Changing the interval restarts
+// the count-down.
 Item {
     id: watchdogSatisfier
 
+    // The service's WatchdogSec is 30 s: at most 15 s apart, two runs fall within it, so one run
+    // that is late or lost does not end the kiosk; below 1 s the command would run several times
+    // a second for nothing.
+    readonly property int shortestInterval: 1000
+    readonly property int longestInterval: 15000
     property int interval: 5000
     property int value: 1
+
+    function isUsableInterval(milliseconds) {
+        return Number.isInteger(milliseconds) && milliseconds >= shortestInterval && milliseconds <= longestInterval;
+    }
 
     AppLaunch {
         id: satisfyApp
@@ -21,6 +32,7 @@ Item {
         interval: watchdogSatisfier.interval
         repeat: true
         running: true
+        triggeredOnStart: true
         onTriggered: {
             watchdogSatisfier.value = watchdogSatisfier.value === 0 ? 1 : 0;
             satisfyApp.launchScriptWithArgs([String(watchdogSatisfier.value)]);

@@ -25,6 +25,8 @@ Window {
     property bool gotApplicationConfig: false
     property bool isOperatedCab: false
     property int logLevel: Log.DEBUG
+    // The director link starts once the settings are applied, so that its lines follow logLevel.
+    property bool settingsApplied: false
     readonly property int maxApplications: 32
 
     function getUpdateScreenCommand() {
@@ -73,6 +75,28 @@ Window {
             });
     }
 
+    // Absent or 0 keeps the default; a value that the service's watchdog cannot live with is
+    // refused.
+    function applyWatchdogInterval(setting) {
+        if (setting === undefined || setting === 0)
+            return;
+        if (satisfier.isUsableInterval(setting)) {
+            satisfier.interval = setting;
+            return;
+        }
+        Log.write(Log.WARN, "main::root.onCompleted()", "watchdogIntervalMs " + JSON.stringify(setting).substring(0, 64) + " is not used: it must be a whole number of milliseconds from " + satisfier.shortestInterval + " to " + satisfier.longestInterval + "; the watchdog runs every " + satisfier.interval + " ms");
+    }
+
+    // Tells the health report whether the current application has a view on screen, once the
+    // applications have replaced the wait screen.
+    function checkCurrentApp() {
+        if (!canLoadClientApps)
+            return;
+        const name = framework.currentApp;
+        const app = Array.prototype.find.call(framework.applications, entry => String(entry.name) === name);
+        health.currentAppChecked(name, app === undefined ? "absent" : CabVisibility.isShown(app, root) ? "" : "hidden");
+    }
+
     function toggleNightMode() {
         nightMode = !nightMode;
         framework.dayNightChanged(nightMode);
@@ -101,6 +125,10 @@ Window {
     visible: true
     flags: settings.windowed === true ? Qt.Window : Qt.Window | Qt.FramelessWindowHint
 
+    onCanLoadClientAppsChanged: currentAppCheck.start()
+    onGotOperatedCabChanged: currentAppCheck.start()
+    onIsOperatedCabChanged: currentAppCheck.start()
+
     Component.onCompleted: {
         const tag = "main::root.onCompleted()";
         const args = Qt.application.arguments;
@@ -108,10 +136,12 @@ Window {
         Log.write(Log.DEBUG, tag, "got VEXO address: " + address);
         if (settings.logLevel)
             logLevel = logLevelFromSetting(settings.logLevel);
+        // Wrong settings are said before the threshold applies: whatever logLevel says.
+        health.checkEndpoint();
+        applyWatchdogInterval(settings.watchdogIntervalMs);
         Log.setThreshold(logLevel);
+        settingsApplied = true;
         Log.write(Log.DEBUG, tag, "canLoadClientApps: " + canLoadClientApps);
-        if (settings.watchdogIntervalMs)
-            satisfier.interval = settings.watchdogIntervalMs;
         Log.write(Log.DEBUG, tag, "loaded settings: " + JSON.stringify(settings, (key, value) => key === "clientCertPwd" ? undefined : value));
         applyTestMode(args);
     }
@@ -227,6 +257,7 @@ Window {
         }
 
         objectName: "framework"
+        onCurrentAppChanged: currentAppCheck.start()
         onBrightnessChanged: root.sendScreenState("main::framework.onBrightnessChanged()")
         onScreenDisabledChanged: root.sendScreenState("main::framework.onScreenDisabledChanged()")
         onAutoBrightnessAdjustChanged: root.sendScreenState("main::framework.onAutoBrightnessAdjustChanged()")
@@ -242,9 +273,10 @@ Window {
         id: vexoDirectorClient
 
         objectName: "vexoDirectorClient"
-        url: root.settings.vexoDirectorEdgeEndpoint ?? ""
+        url: root.settingsApplied ? health.endpoint : ""
         address: root.address
         onStatusChanged: function (status, msg) {
+            health.linkStatus(status, msg);
             switch (status) {
             case "error":
                 connecting.text = "Verbinden is mislukt";
@@ -282,6 +314,8 @@ Window {
                 framework.renderApplications();
                 if (root.gotApplicationConfig)
                     root.canLoadClientApps = true;
+                health.applicationsReceived(framework.applications);
+                currentAppCheck.start();
                 break;
             case "operatedCab":
                 root.setOperatedCab(data);
@@ -302,6 +336,23 @@ Window {
                 break;
             }
         }
+    }
+
+    // The current application is checked once the change that moved it has come to its end (a
+    // new list, a new cab state): until then it may lack its view for a moment.
+    Timer {
+        id: currentAppCheck
+
+        interval: 0
+        onTriggered: root.checkCurrentApp()
+    }
+
+    ShellHealth {
+        id: health
+
+        objectName: "health"
+        endpointSetting: root.settings.vexoDirectorEdgeEndpoint
+        applicationsShown: root.canLoadClientApps
     }
 
     WatchdogSatisfier {

@@ -1,5 +1,5 @@
 // Benchmark: luxreg under luxemu for 100,000 automatic cycles with the pause
-// ended at once. Reports CPU time and system calls per cycle, peak RSS, and
+// ended at once, also with a 50 MB state file. Reports CPU time and system calls per cycle, peak RSS, and
 // RSS and descriptors after 1,000 and after 100,000 cycles; fails when the
 // latter two grow.
 import { spawnSync } from 'node:child_process';
@@ -11,18 +11,26 @@ import { LUXEMU, runLuxreg } from '../tests/luxreg-run.mjs';
 const CYCLES = 100000;
 // tmpfs, like the panel's /tmp and sysfs, when there is one.
 const BASE = existsSync('/dev/shm') ? '/dev/shm' : tmpdir();
+// The state file as its keeper writes it: one line.
+const STATE = '100 1 1\n';
 const CONFIGS = [
-    { what: 'automatic, backlight written every cycle (BA 0.0)', ba: '0.0' },
-    { what: 'automatic, settled on its target (BA 0.01)', ba: '0.01' },
+    { what: 'automatic, backlight written every cycle (BA 0.0)', ba: '0.0', state: STATE },
+    { what: 'automatic, settled on its target (BA 0.01)', ba: '0.01', state: STATE },
+    {
+        // Unreadable, since its numbers lie beyond the bytes read: the state stays automatic.
+        what: 'automatic, a 50 MB state file of white space before its numbers (BA 0.01)',
+        ba: '0.01',
+        state: ' '.repeat(50e6) + STATE,
+    },
 ];
 const argsOf = (ba) => ['0', '2000', '200', '10', '5000', ba, '1.0'];
-// The state file as its keeper writes it: one line.
-const WORLD = 'events off\nlux 1000\nstate 100 1 1\\n\n';
+const WORLD = 'events off\nlux 1000\n';
 
-function probes(ba) {
+function probes(ba, state) {
     const result = runLuxreg({
         base: BASE,
         args: argsOf(ba),
+        state,
         // The first probe maps the probe's own pages; both measuring probes come before the
         // stop, whose signal delivery maps further pages of libc.
         scenario: `${WORLD}@2 probe\n@1001 probe\n@${CYCLES + 1} probe\nstop-after ${CYCLES + 1}\n`,
@@ -39,13 +47,14 @@ function probes(ba) {
 }
 
 // System calls per cycle: the difference of two traced runs, start-up excluded.
-function syscalls(ba) {
+function syscalls(ba, state) {
     const dir = mkdtempSync(join(BASE, 'luxreg-strace-'));
     const count = (cycles) => {
         const output = join(dir, `${cycles}`);
         const result = runLuxreg({
             base: BASE,
             args: argsOf(ba),
+            state,
             prefix: ['strace', '-c', '-o', output, '-E', `LD_PRELOAD=${LUXEMU}`],
             scenario: `${WORLD}stop-after ${cycles}\n`,
         });
@@ -75,10 +84,10 @@ function syscalls(ba) {
 }
 
 let failed = false;
-for (const { what, ba } of CONFIGS) {
-    const { early, late } = probes(ba);
+for (const { what, ba, state } of CONFIGS) {
+    const { early, late } = probes(ba, state);
     const cpu = (late['cpu-us'] - early['cpu-us']) / (CYCLES - 1000);
-    const calls = syscalls(ba);
+    const calls = syscalls(ba, state);
     const total = Object.values(calls).reduce((a, b) => a + b, 0);
     console.log(`\n${what}`);
     console.log(`  CPU per cycle:           ${cpu.toFixed(2)} us (target at most 10)`);

@@ -2,12 +2,16 @@
 // standard error and the backlight values written or refused. The soak checks
 // the daemon against it.
 const EOF = -1;
+// Only this much of the state file is read.
+const STATE_TEXT_LIMIT = 64;
 
 const fitsInt = (n) => n >= -(2 ** 31) && n < 2 ** 31;
 
-// fscanf(file, "%ld %ld %ld"): the numbers, or the count converted, or EOF;
-// a number beyond int counts as not converted.
-function scanThree(text) {
+// sscanf(text, "%ld %ld %ld") of the file's first bytes: the numbers, or the count
+// converted, or EOF; a number beyond int, or a last number that reaches the end of
+// a full prefix, counts as not converted.
+function scanThree(file) {
+    const text = file.slice(0, STATE_TEXT_LIMIT);
     const numbers = [];
     let i = 0;
     while (numbers.length < 3) {
@@ -24,7 +28,28 @@ function scanThree(text) {
         numbers.push(number);
         i += match[0].length;
     }
-    return numbers;
+    return i === STATE_TEXT_LIMIT ? 2 : numbers;
+}
+
+// The failures of one source: a line when one begins or becomes another, silence while it
+// lasts, and the recovery line once when it ends.
+class Reports {
+    constructor(recovery, count = 1) {
+        this.recovery = recovery;
+        this.lines = Array(count).fill('');
+    }
+
+    fail(out, line, index = 0) {
+        if (this.lines[index] !== line)
+            out.stderr += line;
+        this.lines[index] = line;
+    }
+
+    recover(out) {
+        if (this.lines.some(Boolean))
+            out.stderr += this.recovery;
+        this.lines.fill('');
+    }
 }
 
 const abs = (v) => Math.abs(v | 0) | 0;
@@ -34,12 +59,14 @@ export class Model {
         Object.assign(this, { mm, mx, mi, bm, bx, ba, si });
         this.window = Array(10).fill(0);
         this.average = 0;
-        this.pending = 0;
+        this.pending = null; // the rejected measurement awaiting confirmation, 0 included
         this.current = 1.0;
         this.fraction = 1.0;
         this.auto = 1;
         this.screen = 1;
-        this.lastRefused = null; // reported once until a write is taken or another is refused
+        this.stateReports = new Reports('State file read again.\n');
+        this.sensorReports = new Reports('Sensor answers again.\n', 2);
+        this.backlightReports = new Reports('Backlight takes values again.\n');
     }
 
     // world: { state: text or null when missing, faults: Set, lux }.
@@ -58,14 +85,15 @@ export class Model {
 
     readState(world, out) {
         if (world.state === null || world.faults.has('state-readonly')) {
-            out.stderr += 'Error Reading File\n';
+            this.stateReports.fail(out, 'Error Reading File\n');
             return;
         }
         const numbers = scanThree(world.state);
         if (numbers === EOF)
-            out.stderr += 'Error: fscanf reached end of file, no matching characters, no matching failure\n';
+            this.stateReports.fail(out, 'Error: fscanf reached end of file, no matching characters, no matching failure\n');
         if (!Array.isArray(numbers))
             return;
+        this.stateReports.recover(out);
         this.fraction = 0.01 * numbers[0];
         this.auto = numbers[1];
         this.screen = numbers[2];
@@ -73,20 +101,22 @@ export class Model {
 
     readSensor(world, out) {
         let ok = true;
-        for (const [side, reg] of [['low', '8c'], ['high', '8d']]) {
+        for (const [index, side, reg] of [[0, 'low', '8c'], [1, 'high', '8d']]) {
             if (world.faults.has(`write-${side}`)) {
-                out.stderr += `Failed to write [0x${reg} 0x00] (reg: 00${reg}).\n`;
+                this.sensorReports.fail(out, `Failed to write [0x${reg} 0x00] (reg: 00${reg}).\n`, index);
                 ok = false;
             } else if (world.faults.has(`read-${side}`) || world.faults.has(`empty-${side}`)) {
                 ok = false;
             }
         }
+        if (ok)
+            this.sensorReports.recover(out);
         return ok;
     }
 
     filter(v) {
         if (this.window[9] !== 0 && this.average !== 0) {
-            const confirmed = this.pending > 0 && abs(this.pending - v) <= this.mi;
+            const confirmed = this.pending !== null && abs(this.pending - v) <= this.mi;
             if (!confirmed && abs(this.average - v) > this.mi) {
                 this.pending = v;
                 return this.average;
@@ -95,7 +125,7 @@ export class Model {
         this.window.pop();
         this.window.unshift(v);
         this.average = Math.trunc(this.window.reduce((a, b) => a + b, 0) / 10);
-        this.pending = 0;
+        this.pending = null;
         return this.average;
     }
 
@@ -121,16 +151,14 @@ export class Model {
         }
         const text = raw;
         if (world.faults.has('backlight-missing')) {
-            out.stderr += 'Error writing device: No such file or directory\n';
+            this.backlightReports.fail(out, 'Error writing device: No such file or directory\n');
         } else if (world.faults.has('backlight-refuse')) {
-            if (raw !== this.lastRefused)
-                out.stderr += 'Error writing device: Invalid argument\n';
-            this.lastRefused = raw;
+            this.backlightReports.fail(out, 'Error writing device: Invalid argument\n');
             out.refused.push(text);
         } else {
             out.written.push(text);
             this.current = brightness;
-            this.lastRefused = null;
+            this.backlightReports.recover(out);
         }
     }
 }

@@ -9,7 +9,8 @@ import { runLuxreg } from '../tests/luxreg-run.mjs';
 const CYCLES = Number(process.env.SOAK_CYCLES ?? 300000);
 const SEED = Number(process.env.SOAK_SEED ?? Math.floor(Math.random() * 2 ** 31));
 const PROBE_EVERY = 10000;
-const PARAMS = [50, 3000, 150, 10, 5000, 0.05, 0.7];
+// MM 0 for half the seeds, so that darkness reaches the filter as 0.
+const PARAMS = [SEED % 2 ? 50 : 0, 3000, 150, 10, 5000, 0.05, 0.7];
 const SENSOR_FAULTS = ['write-low', 'write-high', 'read-low', 'read-high', 'empty-low', 'empty-high'];
 const OTHER_FAULTS = ['state-readonly', 'backlight-missing', 'backlight-refuse'];
 
@@ -34,11 +35,12 @@ function goodState() {
 function change(world) {
     const roll = next();
     if (roll < 0.3) {
-        world.lux = next() < 0.7 ? Math.max(0, world.lux + between(-120, 120)) : between(0, 4000);
+        const kind = next();
+        world.lux = kind < 0.6 ? Math.max(0, world.lux + between(-120, 120)) : kind < 0.7 ? 0 : between(0, 4000);
         return `lux ${world.lux}`;
     }
     if (roll < 0.55) {
-        const kind = pick(['good', 'good', 'torn', 'empty', 'blank', 'garbage', 'missing']);
+        const kind = pick(['good', 'good', 'torn', 'empty', 'blank', 'garbage', 'beyond', 'long', 'missing']);
         const good = `${between(0, 160)} ${between(0, 1)} ${between(0, 1)}`;
         const text = {
             good: goodState(),
@@ -46,6 +48,7 @@ function change(world) {
             empty: '',
             blank: ' \n\t ',
             garbage: `x${good}`,
+            long: `${'\n'.repeat(between(50, 64))}${good}`, // around the 64 bytes that are read
             beyond: pick(['99999999999999999999 1 1', '60 -2147483649 1', '2147483648 0 1']),
         } [kind];
         world.state = kind === 'missing' ? null : text;

@@ -91,6 +91,20 @@ test('each branch writes what its target and the step limit give', () => {
     }
 });
 
+test('light falling from 1000 to darkness takes the backlight to 0', () => {
+    // The window is full at 1000 from cycle 10. Each 0 beyond MI of the average is first
+    // rejected, then confirmed by the next, until the average is within MI and every 0 enters.
+    const result = runLuxreg({
+        args: args('1.0'),
+        state: '100 1 1',
+        scenario: 'lux 1000\n@15 lux 0\nstop-after 40',
+    });
+    assert.equal(result.status, 0);
+    const darkening = result.backlight.filter(([cycle]) => cycle >= 15);
+    assert.deepEqual(darkening.map(([cycle]) => cycle), [16, 18, 20, 22, 24, 26, 28, 30, 31, 32]);
+    assert.deepEqual(darkening.at(-1), [32, 0]);
+});
+
 test('the sensor is read in the automatic branch only, low byte first', () => {
     const automatic = runLuxreg({ state: '100 1 1', scenario: 'lux 4660\nstop-after 3' });
     const cycle1 = automatic.events.filter((e) => e.cycle === 1 && e.name.startsWith('i2c-'));
@@ -119,9 +133,9 @@ test('the measurement trace shows 0x1234 as 4660 with its average', () => {
     assert.equal(countLines(result.stdout, 'Diff: 0.992233  CalcBrightness: 0.990000'), 1);
 });
 
-test('with no state file the automatic branch runs at fraction 1.0, reporting every cycle', () => {
+test('with no state file the automatic branch runs at fraction 1.0, reporting it once', () => {
     const result = runLuxreg({ args: ARGS, scenario: 'lux 1000\nstop-after 4' });
     assert.equal(result.status, 0);
-    assert.equal(result.stderr, 'Error Reading File\n'.repeat(4));
+    assert.equal(result.stderr, 'Error Reading File\n');
     assert.deepEqual(result.backlight, [[1, 4950], [2, 4900], [3, 4850], [4, 4800]]);
 });

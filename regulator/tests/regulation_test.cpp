@@ -54,6 +54,15 @@ TEST_F(Filter, SingleOutlierIsRejectedAndAnAcceptedMeasurementForgetsIt)
     EXPECT_EQ(feed({1500}), (std::vector<int>{1050}));
 }
 
+TEST_F(Filter, DarknessIsConfirmedLikeAnyOtherLevel)
+{
+    fill(1000);
+    std::vector<int> averages = feed(std::vector<int>(30, 0));
+    EXPECT_EQ(std::vector<int>(averages.begin(), averages.begin() + 4),
+              (std::vector<int>{1000, 900, 900, 800}));
+    EXPECT_EQ(averages.back(), 0);
+}
+
 TEST_F(Filter, DeviationOfExactlyMIIsAccepted)
 {
     fill(1000);

@@ -10,6 +10,7 @@ import { ARGS, countLines, runLuxreg, startLuxreg } from './luxreg-run.mjs';
 // BA 1.0: the first write lands on the target. Raw value = 4990 × target + 10.
 const FULL_STEP = ['0', '2000', '200', '10', '5000', '1.0', '1.0'];
 const EOF_MESSAGE = 'Error: fscanf reached end of file, no matching characters, no matching failure\n';
+const READ_AGAIN = 'State file read again.\n';
 const O_CLOEXEC = 0o2000000; // not in fs.constants
 
 // What another user may leave at the state file's path in /tmp. The symlink
@@ -47,6 +48,27 @@ test('state file contents read as "%d %d %d"', () => {
         assert.equal(result.status, 0, JSON.stringify(content));
         assert.equal(result.stderr, '', JSON.stringify(content));
         assert.deepEqual(result.backlight[0], [1, raw], JSON.stringify(content));
+    }
+});
+
+test('only the first 64 bytes of the state file are read', (t) => {
+    const dir = mkdtempSync(join(tmpdir(), 'luxreg-long-'));
+    t.after(() => rmSync(dir, { recursive: true, force: true }));
+    // A last number that reaches byte 64 may go on beyond it: "0001" read as "000" would
+    // switch the screen off.
+    const cases = [
+        { what: 'numbers past the first 64 bytes', content: `${' '.repeat(64)}50 0 1`, stderr: EOF_MESSAGE },
+        { what: 'a last number cut at byte 64', content: `${' '.repeat(56)}50 0 0001`, stderr: '' },
+        { what: 'a last number that ends at byte 63', content: `${' '.repeat(57)}50 0 1`, read: true },
+        { what: 'anything after the numbers', content: `50 0 1 ${'x'.repeat(1 << 20)}`, read: true },
+    ];
+    for (const [index, c] of cases.entries()) {
+        const path = join(dir, String(index));
+        writeFileSync(path, c.content);
+        const result = runLuxreg({ args: FULL_STEP, state: '25 0 1', scenario: `@2 state-path ${path}\nstop-after 3` });
+        assert.equal(result.status, 0, c.what);
+        assert.equal(result.stderr, c.stderr ?? '', c.what);
+        assert.deepEqual(result.backlight, c.read ? [[1, 1257], [2, 2505]] : [[1, 1257]], c.what);
     }
 });
 
@@ -94,7 +116,8 @@ test('a bad, missing or planted state file keeps the previous state whole, and t
             scenario: `lux 1000\n${c.scenario}\n@6 state 50 0 1\nstop-after 7`,
         });
         assert.equal(result.status, 0, c.what);
-        assert.equal(result.stderr, c.stderr.repeat(4), c.what);
+        // Said once while it lasts, and once when the file is read again; a torn file is not.
+        assert.equal(result.stderr, c.stderr && c.stderr + READ_AGAIN, c.what);
         assert.deepEqual(result.backlight, [[1, 1257], [6, 2505]], c.what);
     }
 });
@@ -115,9 +138,10 @@ test('a FIFO planted at the path neither blocks the cycle nor keeps SIGINT from 
         run.child.kill('SIGKILL');
         run.cleanup();
     });
-    while (countLines(run.stderr, 'Error Reading File') < 5)
+    while (run.events().filter((e) => e.name === 'state-open').length < 5)
         await sleep(20);
     run.child.kill('SIGINT');
     assert.deepEqual(await run.exited, { status: 0, signal: null });
     assert.equal(run.events().at(-1).name, 'i2c-close');
+    assert.equal(run.stderr, 'Error Reading File\n');
 });

@@ -1,8 +1,9 @@
 'use strict';
 // The real VexoKiosk under Xvfb with TLS from its settings alone: a wss:// director and HTTPS
 // applications whose certificates the settings' CA signed, one application that asks for a
-// client certificate and one whose certificate another CA signed. Certificates are made with
-// openssl for each run.
+// client certificate, one whose certificate another CA signed, and ones whose certificates the
+// settings' CA signed but the web engine would refuse with that CA as its own root. Certificates
+// are made with openssl for each run.
 
 const test = require('node:test');
 const assert = require('node:assert');
@@ -28,10 +29,10 @@ function makeCertificates() {
     };
     const root = (name, subject) => openssl('req', '-x509', '-newkey', 'rsa:2048', '-nodes',
         '-keyout', `${name}.key`, '-out', `${name}.crt`, '-days', '2', '-subj', subject);
-    const signed = (name, ca, subject, keyArgs, extensionFile) => {
-        openssl('req', '-newkey', 'rsa:2048', ...keyArgs, '-keyout', `${name}.key`, '-out', `${name}.csr`,
+    const signed = (name, ca, subject, keyArgs, extensionFile, { bits = 2048, digest = 'sha256' } = {}) => {
+        openssl('req', '-newkey', `rsa:${bits}`, ...keyArgs, '-keyout', `${name}.key`, '-out', `${name}.csr`,
             '-subj', subject);
-        openssl('x509', '-req', '-in', `${name}.csr`, '-CA', `${ca}.crt`, '-CAkey', `${ca}.key`,
+        openssl('x509', '-req', `-${digest}`, '-in', `${name}.csr`, '-CA', `${ca}.crt`, '-CAkey', `${ca}.key`,
             '-CAcreateserial', '-out', `${name}.crt`, '-days', '2', '-extfile', extensionFile);
     };
     root('ca', '/CN=Vexo Test Root');
@@ -40,6 +41,15 @@ function makeCertificates() {
         'basicConstraints=CA:FALSE', 'extendedKeyUsage=serverAuth']);
     signed('server', 'ca', '/CN=127.0.0.1', ['-nodes'], serverExtensions);
     signed('foreign', 'other-ca', '/CN=127.0.0.1', ['-nodes'], serverExtensions);
+    // Each of these the settings' CA signed, and each has one thing the engine refuses.
+    signed('common-name-only', 'ca', '/CN=localhost', ['-nodes'],
+        extensions('common-name-only.ext', ['basicConstraints=CA:FALSE', 'extendedKeyUsage=serverAuth']));
+    signed('client-auth-only', 'ca', '/CN=127.0.0.1', ['-nodes'],
+        extensions('client-auth-only.ext', ['subjectAltName=IP:127.0.0.1', 'extendedKeyUsage=clientAuth']));
+    signed('sha1', 'ca', '/CN=127.0.0.1', ['-nodes'], serverExtensions, { digest: 'sha1' });
+    signed('rsa768', 'ca', '/CN=127.0.0.1', ['-nodes'], serverExtensions, { bits: 768 });
+    signed('other-host', 'ca', '/CN=127.0.0.1', ['-nodes'],
+        extensions('other-host.ext', ['subjectAltName=IP:127.0.0.2', 'extendedKeyUsage=serverAuth']));
     signed('client', 'ca', '/CN=cab-display-1', ['-passout', `pass:${PASS_PHRASE}`],
         extensions('client.ext', ['basicConstraints=CA:FALSE', 'extendedKeyUsage=clientAuth']));
     // The kiosk's client certificate file: the encrypted key, then the certificate.
@@ -50,9 +60,12 @@ function makeCertificates() {
 
 // An HTTPS application that asks for a client certificate and records, for each request, the
 // client certificate's common name (empty without one).
-async function startApplication(name, key, cert, ca) {
+// Served on 127.0.0.1 and named by host in its address. Node's own TLS would refuse to serve the
+// weak certificates of the tests.
+async function startApplication(name, key, cert, ca, host = '127.0.0.1') {
     const requests = [];
-    const server = https.createServer({ key, cert, ca, requestCert: true, rejectUnauthorized: false }, (req, res) => {
+    const options = { key, cert, ca, requestCert: true, rejectUnauthorized: false, ciphers: 'DEFAULT@SECLEVEL=0' };
+    const server = https.createServer(options, (req, res) => {
         const peer = req.socket.getPeerCertificate();
         requests.push({ path: req.url, client: (peer && peer.subject && peer.subject.CN) || '', authorized: req.socket.authorized });
         if (req.method === 'POST') {
@@ -66,7 +79,7 @@ async function startApplication(name, key, cert, ca) {
     });
     await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
     return {
-        url: `https://127.0.0.1:${server.address().port}/`,
+        url: `https://${host}:${server.address().port}/`,
         requests,
         loaded: () => requests.filter((request) => request.path === '/loaded'),
         stop: () => new Promise((resolve) => {
@@ -76,21 +89,23 @@ async function startApplication(name, key, cert, ca) {
     };
 }
 
-async function kioskWithApplications(t, certificates, clientCertPwd) {
+async function kioskWithApplications(t, certificates, clientCertPwd, names = ['trusted', 'foreign']) {
     const { file, read } = certificates;
     const director = await startDirector({
         tls: { key: read('server.key'), cert: read('server.crt') },
         log: jsonLog('director', process.stderr)
     });
     t.after(() => director.stop());
-    const trusted = await startApplication('trusted', read('server.key'), read('server.crt'), read('ca.crt'));
-    t.after(() => trusted.stop());
-    const foreign = await startApplication('foreign', read('foreign.key'), read('foreign.crt'), read('ca.crt'));
-    t.after(() => foreign.stop());
-    director.on('connection', () => director.send('applications', [
-        { name: 'trusted', url: trusted.url, menuText: 'TRUSTED' },
-        { name: 'foreign', url: foreign.url, menuText: 'FOREIGN' },
-    ]));
+    const served = { trusted: 'server', foreign: 'foreign' };
+    const applications = {};
+    for (const name of names) {
+        const certificate = served[name] || name;
+        const host = name === 'common-name-only' ? 'localhost' : '127.0.0.1';
+        applications[name] = await startApplication(name, read(`${certificate}.key`), read(`${certificate}.crt`),
+            read('ca.crt'), host);
+        t.after(() => applications[name].stop());
+    }
+    director.on('connection', () => director.send('applications', names.map((name) => ({ name, url: applications[name].url, menuText: name.toUpperCase() }))));
     const kiosk = startKiosk({
         vexoDirectorEdgeEndpoint: director.url,
         cachePath: 'cache',
@@ -100,7 +115,7 @@ async function kioskWithApplications(t, certificates, clientCertPwd) {
         logLevel: 'debug',
     });
     t.after(() => kiosk.stop());
-    return { kiosk, trusted, foreign };
+    return { kiosk, ...applications };
 }
 
 test('TLS from the settings', async (t) => {
@@ -127,9 +142,34 @@ test('TLS from the settings', async (t) => {
         // applications; the application that asks for one gets none and still loads.
         await waitFor(() => trusted.loaded().length > 0, TIMEOUT_MS, 'the trusted application loaded');
         assert.deepStrictEqual(trusted.loaded()[0], { path: '/loaded', client: '', authorized: false });
-        const warnings = kiosk.output().split('\n').filter((line) => line.startsWith('No client certificate'));
+        const warnings = kiosk.output().split('\n').filter((line) => line.startsWith('kiosk: No client certificate'));
         assert.deepStrictEqual(warnings,
-            [`No client certificate: cannot read the key and certificate of ${certificates.file('client.pem')}`]);
+            [`kiosk: No client certificate: clientCertPwd does not open the key in clientCert ${certificates.file('client.pem')}`]);
         assert.ok(!kiosk.output().includes(wrong), 'the pass phrase in the output');
+    });
+
+    await t.test('certificates of the settings\' CA that the engine would refuse are refused', async (t) => {
+        const refused = {
+            'common-name-only': 'Server certificate for localhost refused: no subjectAltName',
+            'client-auth-only': 'Server certificate for 127.0.0.1 refused: an extended key usage that does not allow serving TLS',
+            'sha1': 'Server certificate for 127.0.0.1 refused: a signature made with SHA-1',
+            'rsa768': 'Server certificate for 127.0.0.1 refused: an RSA key of 768 bits',
+            // Its common name is the host: only its subjectAltName counts.
+            'other-host': 'Server certificate for 127.0.0.1 refused: a subjectAltName that does not name 127.0.0.1',
+        };
+        const { kiosk, trusted, ...applications } = await kioskWithApplications(t, certificates, PASS_PHRASE,
+            ['trusted', ...Object.keys(refused)]);
+        await waitFor(() => trusted.loaded().length > 0, TIMEOUT_MS, 'the trusted application loaded');
+        for (const name of Object.keys(refused))
+            await waitFor(() => kiosk.output().includes(`VexoAppView::${name}: view.onCertificateError`), TIMEOUT_MS,
+                `the certificate error of ${name}`);
+        // A refused application is retried: its reason is still said once.
+        await new Promise((resolve) => setTimeout(resolve, 2500));
+        const lines = kiosk.output().split('\n');
+        for (const [name, reason] of Object.entries(refused)) {
+            assert.deepStrictEqual(applications[name].requests, [], `requests reached ${name}`);
+            const said = lines.filter((line) => line.startsWith(`kiosk: ${reason}`));
+            assert.strictEqual(said.length, 1, `${name}: ${said.join(' | ') || 'no line'}`);
+        }
     });
 });

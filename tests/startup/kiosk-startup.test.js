@@ -1,14 +1,17 @@
 'use strict';
 // The real VexoKiosk under Xvfb with recording fakes of the deployment commands: its start-up
 // log lines, the watchdog runs at watchdogIntervalMs, the wait screen and the glyph buttons on
-// the screen in day colours, and a pass phrase that never reaches the output.
+// the screen in day colours, a pass phrase that never reaches the output, the warnings of wrong
+// settings whatever logLevel says, and --help and --version.
 
 const test = require('node:test');
 const assert = require('node:assert');
+const fs = require('fs');
 const path = require('path');
+const { spawnSync } = require('child_process');
 const { startKiosk, screenshot, waitFor } = require('../support/kiosk-process');
 
-const WATCHDOG_INTERVAL_MS = 400;
+const WATCHDOG_INTERVAL_MS = 1000;
 const DAY_FRONT = '#d1d1d1';
 const DAY_BACK = '#282828';
 const SHELL_LINE = /^(?:qml: )?\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z - main::root\.onCompleted\(\) - \* - D - /;
@@ -76,11 +79,12 @@ test('the kiosk starts into its wait screen', async (t) => {
     await t.test('watchdog runs at watchdogIntervalMs with alternating values', () => {
         const runs = kiosk.calls().filter((line) => line.startsWith('satisfy-watchdog')).slice(0, 4);
         assert.deepStrictEqual(runs, ['satisfy-watchdog 0', 'satisfy-watchdog 1', 'satisfy-watchdog 0', 'satisfy-watchdog 1']);
-        // Qt Quick timers follow the window's animation clock, which leaps ahead while the first
-        // frames are drawn: the first runs may come early, but four take over three intervals.
+        // The first run comes as the shell starts, then one every interval. Qt Quick timers follow
+        // the window's animation clock, which leaps ahead while the first frames are drawn: a run
+        // may come early, but the next three take over two intervals.
         // Seen from here (polled) the runs may come later than they ran.
-        const fourth = arrivals[3] - kiosk.startedAt;
-        assert.ok(fourth >= 3 * WATCHDOG_INTERVAL_MS, `fourth run ${Math.round(fourth)} ms after start`);
+        const span = arrivals[3] - arrivals[0];
+        assert.ok(span >= 2 * WATCHDOG_INTERVAL_MS, `fourth run ${Math.round(span)} ms after the first`);
         const gaps = arrivals.slice(1, 4).map((time, i) => time - arrivals[i]);
         const mean = gaps.reduce((sum, gap) => sum + gap, 0) / gaps.length;
         assert.ok(mean < WATCHDOG_INTERVAL_MS * 5,
@@ -119,15 +123,93 @@ test('the kiosk starts into its wait screen', async (t) => {
     });
 });
 
-// Below "debug" the host writes no line of its own, not even at start or for the watchdog's runs,
-// and the shell none once it has read its settings (its first two lines come before).
+function watchdogRuns(kiosk, count) {
+    return waitFor(() => kiosk.calls().filter((line) => line.startsWith('satisfy-watchdog')).length >= count,
+        30000, `${count} watchdog runs`);
+}
+
+// Below "debug" the host writes no debug line of its own, not even at start or for the watchdog's
+// runs, and the shell none once it has read its settings (its first two lines come before). The
+// host's one line at info names its version and the settings file.
 test('the kiosk at logLevel info writes no debug line', async (t) => {
-    const kiosk = startKiosk({ cachePath: 'cache', logLevel: 'info', watchdogIntervalMs: 200 });
+    const kiosk = startKiosk({ cachePath: 'cache', logLevel: 'info', watchdogIntervalMs: 1000 });
     t.after(() => kiosk.stop());
-    await waitFor(() => kiosk.calls().filter((line) => line.startsWith('satisfy-watchdog')).length >= 3,
-        30000, 'three watchdog runs');
-    const debugLines = kiosk.output().split('\n')
-        .filter((line) => / - D - |^Got args: |^QUrl\(|^Application::/.test(line))
+    await watchdogRuns(kiosk, 3);
+    const lines = kiosk.output().split('\n');
+    const debugLines = lines
+        .filter((line) => / - D - |^kiosk: (Got args: |QUrl\(|Application::)/.test(line))
         .filter((line) => !/ - main::root\.onCompleted\(\) - \* - D - (args|got VEXO address): /.test(line));
     assert.deepStrictEqual(debugLines, []);
+    assert.deepStrictEqual(lines.filter((line) => line.startsWith('kiosk: ')),
+        [`kiosk: VexoKiosk ${process.env.KIOSK_VERSION} with the settings file ${kiosk.settingsPath}`]);
+});
+
+// Said once each, as warnings, even at logLevel "fatal"; the kiosk starts all the same.
+test('wrong settings are said once, whatever logLevel says', async (t) => {
+    await t.test('a settings file that is not valid JSON', async (t) => {
+        const kiosk = startKiosk('{"cachePath": "cache", "logLevel": "fatal", "watchdogIntervalMs": 200,}');
+        t.after(() => kiosk.stop());
+        await waitFor(() => kiosk.output().includes(' - canLoadClientApps: false'), 30000, 'the shell started');
+        const warnings = kiosk.output().split('\n').filter((line) => line.startsWith('kiosk: No settings'));
+        assert.deepStrictEqual(warnings, [
+            `kiosk: No settings, the kiosk starts without them: invalid JSON file '${kiosk.settingsPath}' at offset 71`,
+        ]);
+    });
+
+    await t.test('a cache directory that cannot be made and certificate files that cannot be read', async (t) => {
+        const kiosk = startKiosk({
+            cachePath: 'settings.json/cache',
+            caRootCert: 'missing-ca.crt',
+            clientCert: 'settings.json',
+            logLevel: 'fatal',
+            watchdogIntervalMs: 1000,
+        });
+        t.after(() => kiosk.stop());
+        await watchdogRuns(kiosk, 3);
+        const hostLines = kiosk.output().split('\n').filter((line) => line.startsWith('kiosk: '));
+        assert.deepStrictEqual(hostLines, [
+            'kiosk: Cannot create the cache directory settings.json/cache: Not a directory',
+            'kiosk: No client certificate: clientCert settings.json holds no private key',
+            'kiosk: No client certificate: clientCert settings.json holds no PEM certificate',
+            'kiosk: caRootCert missing-ca.crt cannot be read: No such file or directory',
+        ]);
+    });
+});
+
+// Answered before a display is needed: none is given.
+test('--help and --version answer and exit', () => {
+    const environment = { ...process.env };
+    delete environment.DISPLAY;
+    for (const [option, expected] of [
+        ['--help', /^Usage: VexoKiosk \[settings path\]\n[^]*--version/],
+        ['-h', /^Usage: VexoKiosk /],
+        ['--version', new RegExp(`^VexoKiosk ${process.env.KIOSK_VERSION.replace(/\./g, '\\.')}\n$`)],
+        ['-v', /^VexoKiosk \d+\.\d+\.\d+\n$/],
+    ]) {
+        const run = spawnSync(process.env.KIOSK_BINARY, [option], { env: environment, encoding: 'utf8', timeout: 10000 });
+        assert.strictEqual(run.status, 0, `${option}: ${run.stderr}`);
+        assert.match(run.stdout, expected, option);
+    }
+    // The package carries the same version.
+    const packaging = fs.readFileSync(path.join(__dirname, '../../deploy/CMakeLists.txt'), 'utf8');
+    assert.match(packaging, /set\(CPACK_PACKAGE_VERSION \$\{PROJECT_VERSION\}\)/);
+});
+
+// The shell's wrong settings, as warnings once each, whatever logLevel says: a director address
+// without a scheme (the link then stays idle) and a watchdog interval beyond the service's
+// watchdog.
+test('wrong shell settings are said once at logLevel fatal', async (t) => {
+    const kiosk = startKiosk({
+        cachePath: 'cache',
+        logLevel: 'fatal',
+        vexoDirectorEdgeEndpoint: '127.0.0.1:8080',
+        watchdogIntervalMs: 60000,
+    });
+    t.after(() => kiosk.stop());
+    await watchdogRuns(kiosk, 2);
+    const warnings = kiosk.output().split('\n').filter((line) => / - W - /.test(line)).map((line) => line.replace(/^.* - W - /, ''));
+    assert.deepStrictEqual(warnings, [
+        'No director link: vexoDirectorEdgeEndpoint "127.0.0.1:8080" is not used, it has no scheme; it must be ws://host:port or wss://host:port',
+        'watchdogIntervalMs 60000 is not used: it must be a whole number of milliseconds from 1000 to 15000; the watchdog runs every 5000 ms',
+    ]);
 });

@@ -1,6 +1,6 @@
 'use strict';
 // Starts the real VexoKiosk (KIOSK_BINARY) on the X display in DISPLAY, in a temporary
-// directory with its own settings.json, with the deployment commands replaced by the recording
+// directory with its own settings.json (settings as JSON, or a text written as it is), with the deployment commands replaced by the recording
 // fakes (FAKE_COMMANDS: their folder), and `environment` added to its environment; `binary` may
 // name another build of it. Screen dumps come from xwd.
 
@@ -21,7 +21,7 @@ function startKiosk(settings, environment = {}, binary = requiredEnv('KIOSK_BINA
     const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'kiosk-startup-'));
     const settingsPath = path.join(dir, 'settings.json');
     const callLogPath = path.join(dir, 'calls.log');
-    fs.writeFileSync(settingsPath, JSON.stringify(settings));
+    fs.writeFileSync(settingsPath, typeof settings === 'string' ? settings : JSON.stringify(settings));
     const startedAt = performance.now();
     const child = spawn(binary, [settingsPath], {
         cwd: dir,

@@ -5,6 +5,10 @@
 // Engine.IO's path check requires; the path is completed here, before Engine.IO sees the request,
 // and the kiosk's own address is kept as it came (`connection` events report it).
 //
+// A browser sends an Origin header with every WebSocket and cross-origin request; the kiosk's
+// link sends none. A connection that carries one comes from a web page (a hosted application,
+// or any page that a link reached) and is refused, so that no page can speak as the panel.
+//
 // Module: `const director = await startDirector({ pingInterval, pingTimeout, tls })`, then
 // `director.url`, `director.send(name, data)`, `director.restart()`, `director.stop()`, and the
 // events 'connection' {id, url, deviceIp}, 'message' {id, name, data}, 'disconnect' {id, reason}.
@@ -19,6 +23,9 @@ const socketIo = require('socket.io');
 const { jsonLog } = require('./json-log');
 
 const KIOSK_PATH = '/socket.io?';
+// Refused connections are logged once per origin, for this many origins.
+const LOGGED_ORIGINS = 100;
+const LOGGED_ORIGIN_LENGTH = 200;
 
 function completeEnginePath(req) {
     req.kioskUrl = req.url;
@@ -34,6 +41,7 @@ class Director extends EventEmitter {
         this.log = log;
         this.io = null;
         this.tcpSockets = new Set();
+        this.refusedOrigins = new Set();
     }
 
     get url() {
@@ -46,7 +54,7 @@ class Director extends EventEmitter {
             res.end();
         };
         const server = this.tls ? https.createServer(this.tls, notFound) : http.createServer(notFound);
-        this.io = socketIo(server, { ...this.options });
+        this.io = socketIo(server, { ...this.options, allowRequest: (req, answer) => this.allowRequest(req, answer) });
         server.prependListener('request', completeEnginePath);
         server.prependListener('upgrade', completeEnginePath);
         server.on('connection', (tcp) => {
@@ -61,6 +69,19 @@ class Director extends EventEmitter {
         this.port = server.address().port;
         this.log('listening', { url: this.url, pingInterval: this.options.pingInterval, pingTimeout: this.options.pingTimeout });
         return this;
+    }
+
+    // Engine.IO asks this at each handshake; a text as the error is answered with 403 Forbidden
+    // (400 to a WebSocket upgrade), and the connection is closed.
+    allowRequest(req, answer) {
+        const origin = req.headers.origin;
+        if (origin === undefined) return answer(null, true);
+        const shown = String(origin).slice(0, LOGGED_ORIGIN_LENGTH);
+        if (!this.refusedOrigins.has(shown) && this.refusedOrigins.size < LOGGED_ORIGINS) {
+            this.refusedOrigins.add(shown);
+            this.log('refused', { origin: shown, reason: 'a web page\'s connection (Origin header)' });
+        }
+        return answer('connections from web pages are refused', false);
     }
 
     accept(socket) {

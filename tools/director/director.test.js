@@ -1,6 +1,7 @@
 'use strict';
 // The test director as the demo and the end-to-end tests use it: its command line, the kiosk's
-// endpoint path without the slash, events both ways, a restart on the same port.
+// endpoint path without the slash, events both ways, a restart on the same port, and no
+// connection for a web page.
 
 const test = require('node:test');
 const assert = require('node:assert');
@@ -32,7 +33,7 @@ function startCli(args) {
             check();
         });
     const command = (object) => child.stdin.write(JSON.stringify(object) + '\n');
-    return { child, next, command };
+    return { child, next, command, records: () => records };
 }
 
 // A kiosk-like client: the texts it got, in order.
@@ -86,6 +87,39 @@ test('director command line', async () => {
     director.command({ stop: true });
     const [code] = await new Promise((resolve) => director.child.on('exit', (...args) => resolve(args)));
     assert.strictEqual(code, 0);
+});
+
+// The status with which the director answers a WebSocket upgrade, or null once it is open.
+function upgradeStatus(url, headers) {
+    return new Promise((resolve, reject) => {
+        const ws = new WebSocket(url + KIOSK_PATH, { headers });
+        ws.on('unexpected-response', (req, res) => {
+            resolve(res.statusCode);
+            req.destroy();
+        });
+        ws.on('open', () => {
+            resolve(null);
+            ws.close();
+        });
+        ws.on('error', reject);
+    });
+}
+
+test('a connection with an Origin header, as every web page\'s has, is refused; the kiosk\'s is not', { timeout: 20000 }, async (t) => {
+    const director = startCli([]);
+    t.after(() => director.child.kill());
+    const { url } = await director.next('listening');
+    const page = 'http://127.0.0.1:8080';
+    assert.strictEqual(await upgradeStatus(url, { Origin: page }), 400, 'a WebSocket from a page');
+    assert.strictEqual(await upgradeStatus(url, { Origin: 'null' }), 400, 'a sandboxed page\'s');
+    const polling = await fetch(`${url.replace(/^ws/, 'http')}/socket.io/?EIO=3&transport=polling`, { headers: { Origin: page } });
+    assert.strictEqual(polling.status, 403, 'a page\'s polling handshake');
+    assert.strictEqual(await upgradeStatus(url, {}), null, 'the kiosk\'s link');
+
+    const refused = await director.next('refused', { origin: page });
+    assert.match(refused.reason, /Origin header/);
+    await director.next('connection');
+    assert.strictEqual(director.records().filter((r) => r.what === 'refused').length, 2, 'one line for each origin');
 });
 
 test('director command line refuses bad arguments', async () => {

@@ -20,7 +20,7 @@
         return response.json();
     }
 
-    const send = (name, data) => post("/api/send", { name, data });
+    const send = (name, data) => post("api/send", { name, data });
 
     function showPresets(state) {
         presets = state.presets;
@@ -37,20 +37,31 @@
         return text.length > DATA_LENGTH ? text.slice(0, DATA_LENGTH) + "…" : text;
     }
 
-    function showLog(log) {
-        const rows = log.map((entry) => {
-            const row = document.createElement("tr");
-            row.className = entry.direction === "from kiosk" ? "from-kiosk" : "to-kiosk";
-            const cells = [entry.time.slice(11, 23), entry.direction, entry.name, dataText(entry.data)];
-            cells.forEach((text, index) => {
-                const cell = row.insertCell();
-                cell.textContent = text;
-                if (index === 3)
-                    cell.className = "data";
-            });
-            return row;
+    // A table row of texts; the last cell holds the data.
+    function tableRow(className, texts) {
+        const row = document.createElement("tr");
+        row.className = className;
+        texts.forEach((text, index) => {
+            const cell = row.insertCell();
+            cell.textContent = text;
+            if (index === texts.length - 1)
+                cell.className = "data";
         });
-        element("log").replaceChildren(...rows);
+        return row;
+    }
+
+    function showLog(log) {
+        element("log").replaceChildren(...log.map((entry) => tableRow(entry.direction === "from kiosk" ? "from-kiosk" : "to-kiosk",
+            [entry.time.slice(11, 23), entry.direction, entry.name, dataText(entry.data)])));
+    }
+
+    const LEVELS = { I: "info", W: "warning", E: "error", D: "debug" };
+
+    function showPageConsole(pageConsole) {
+        element("page-console").replaceChildren(...pageConsole.lines.map((line) => tableRow("level-" + (LEVELS[line.level] || "other"),
+            [line.time.slice(11, 23), line.app, LEVELS[line.level] || line.level, line.message])));
+        element("page-console-note").textContent = "The console lines of the kiosk's pages, from its log"
+            + (pageConsole.skippedBytes > 0 ? ` (${pageConsole.skippedBytes} bytes of a fast-growing log passed over)` : "");
     }
 
     function show(state) {
@@ -63,11 +74,12 @@
         element("screen-state").textContent = state.screenState === null ? "–" : state.screenState.trim();
         element("backlight").textContent = state.backlight === null ? "–" : state.backlight;
         showLog(state.log);
+        showPageConsole(state.pageConsole);
     }
 
     async function poll() {
         try {
-            const response = await fetch("/api/state", { cache: "no-store" });
+            const response = await fetch("api/state", { cache: "no-store" });
             show(await response.json());
         } catch (error) {
             element("kiosks").textContent = "The demo director does not answer: " + error.message;
@@ -101,10 +113,10 @@
     element("light").addEventListener("input", function () {
         element("light-value").textContent = this.value;
     });
-    element("light").addEventListener("change", () => post("/api/light", { level: Number(element("light").value) }));
+    element("light").addEventListener("change", () => post("api/light", { level: Number(element("light").value) }));
 
     const plot = new window.RegulatorPlot(element("plot"), { light: Number(element("light").max) });
-    new EventSource("/api/samples").onmessage = (event) => plot.add(JSON.parse(event.data));
+    new EventSource("api/samples").onmessage = (event) => plot.add(JSON.parse(event.data));
 
     poll();
 })();

@@ -25,7 +25,7 @@
     async function refresh() {
         const started = Date.now();
         try {
-            const response = await fetch("/api/screen", { cache: "no-store" });
+            const response = await fetch("api/screen", { cache: "no-store" });
             if (!response.ok)
                 throw new Error((await response.json().catch(() => ({}))).error || response.statusText);
             const url = URL.createObjectURL(await response.blob());

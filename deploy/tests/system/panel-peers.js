@@ -9,8 +9,9 @@
 //   this server every 200 ms for the brightness it is to set: the number in the file
 //   <folder>/wanted-brightness. It then switches automatic adjustment off and calls the bridge's
 //   setBrightness, so that the kiosk runs the real brightness-control-set-state.
-// - Once both listen, the kiosk's settings file gets the director's address (everything else as
-//   the package shipped it), and <folder>/peers.json says that the peers are ready.
+// - Once both listen, the kiosk's settings file gets the director's address and the watchdog
+//   interval 15000 (everything else as the package shipped it), and <folder>/peers.json says that
+//   the peers are ready.
 //
 // Reports go to <folder>/reports, one JSON object a line ({app, event, value, at}; `at` is the
 // wall-clock time in milliseconds), the director's log to standard output.
@@ -89,6 +90,9 @@ async function main() {
 
     const settings = JSON.parse(fs.readFileSync(settingsFile, 'utf8'));
     settings.vexoDirectorEdgeEndpoint = director.url;
+    // The longest interval the kiosk takes: its first keep-alive, which comes at once, then
+    // stands apart from the next one.
+    settings.watchdogIntervalMs = 15000;
     fs.writeFileSync(settingsFile, JSON.stringify(settings, null, 4) + '\n');
     fs.writeFileSync(path.join(folder, 'peers.json'), JSON.stringify({ directorUrl: director.url, pageUrl, colour: COLOUR }));
 }

@@ -206,6 +206,29 @@ test('the panel on a booted bare Debian 12', async (t) => {
         copyFileSync(join(bare.root, 'var/tmp/kiosk.png'), join(OUTPUT_DIR, 'system-test-kiosk.png'));
     });
 
+    // The watchdog counts from the process's start: the first keep-alive comes as soon as the
+    // shell runs, not one watchdogIntervalMs (15 s here, set by panel-peers.js) later. systemd
+    // stamps the watchdog at the start and at each keep-alive.
+    await t.test('the watchdog\'s first keep-alive comes as the shell starts', async () => {
+        const started = Number(property('vexo-kiosk', 'ExecMainStartTimestampMonotonic'));
+        const keptAliveAfter = () => (Number(property('vexo-kiosk', 'WatchdogTimestampMonotonic')) - started) / 1e6;
+        await waitFor(() => keptAliveAfter() > 0.1, 30000, 'a keep-alive');
+        const seconds = keptAliveAfter();
+        figure('kiosk start to its first keep-alive', seconds);
+        assert.ok(seconds < 10, `the first keep-alive ${seconds.toFixed(1)} s after the start`);
+    });
+
+    await t.test('systemctl status shows the kiosk\'s health in one line', async () => {
+        const { directorUrl } = JSON.parse(sh(`cat ${PEERS}/peers.json`));
+        const expected = `connected to ${directorUrl}, 1 application, showing qor`;
+        await waitFor(() => property('vexo-kiosk', 'StatusText') === expected, 30000, `the status "${expected}"`);
+        assert.match(sh('systemctl status --no-pager vexo-kiosk'), new RegExp(`^\\s*Status: "${expected.replace(/[.]/g, '\\.')}"$`, 'm'));
+        const lines = journal('vexo-kiosk');
+        assert.match(lines, new RegExp(`I - Connected to the director at ${directorUrl}$`, 'm'));
+        assert.match(lines, /I - Received 1 application: "qor"$/m);
+        assert.match(lines, /VexoAppView::qor: view\.onLoadingChanged - \* - I - Loaded$/m);
+    });
+
     // The renderer of the application: in user, PID and network namespaces of the engine's own,
     // under the engine's seccomp-bpf filter on top of the unit's.
     await t.test('the web engine\'s sandbox is on', () => {

@@ -27,7 +27,7 @@ void BenchApplication::initTestCase()
     // Like a deployment's screen state command: a shell script that takes three values.
     QVERIFY(m_fakes->add("brightness-control-set-state", "printf '%s %s %s\\n' \"$@\"\n"));
     // The launcher's two debug lines per run would flood the output.
-    QLoggingCategory::setFilterRules("default.debug=false");
+    QLoggingCategory::setFilterRules("kiosk.debug=false");
 }
 
 void BenchApplication::blockingTime_data()
@@ -55,6 +55,8 @@ void BenchApplication::blockingTime()
         const QString result = launcher.launchScriptWithArgs({"80", "1", "1"});
         milliseconds << timer.nsecsElapsed() / 1e6;
         QCOMPARE(result, output);
+        // A later call of the same event-loop turn would only be queued.
+        QCoreApplication::processEvents();
     }
     std::sort(milliseconds.begin(), milliseconds.end());
     qInfo("%s: %d runs, blocking ms: min %.2f, median %.2f, 95th percentile %.2f, max %.2f",

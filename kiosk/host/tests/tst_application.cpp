@@ -1,11 +1,14 @@
 #include "application.h"
+#include "deploymentcommand.h"
 #include "fakecommands.h"
 #include "startup.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QTest>
+#include <QTimer>
 
 class TestApplication : public QObject
 {
@@ -21,13 +24,23 @@ private slots:
     void nothingToStart_data();
     void nothingToStart();
     void longCommandIsLeftRunning();
-    void callsDuringALongCommandRunLatestFirst();
+    void burstBehindASlowCommand_data();
+    void burstBehindASlowCommand();
+    void burstInOneTurnRunsTwice();
     void launchScriptStartsInBackground();
 
 private:
     QByteArray marker(const QString &name) const
     {
         return QFile::encodeName(m_fakes->filePath(name));
+    }
+    // The lines that a command appended to the marker file name.
+    QStringList recorded(const QString &name) const
+    {
+        QFile file(m_fakes->filePath(name));
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        return QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
     }
 
     std::unique_ptr<FakeCommands> m_fakes;
@@ -44,9 +57,11 @@ void TestApplication::initTestCase()
                                      "printf 'first\\n'; sleep 1.5; printf 'second\\n'; sleep 0.5\n"
                                      "touch '" +
                                      marker("slow-finished") + "'\n"));
-    // Records its arguments, then takes 1.2 s, longer than a bounded wait.
+    // Record their arguments, the one at once, the other then taking 1.5 s, longer than a bounded
+    // wait.
+    QVERIFY(m_fakes->add("record", "echo \"$*\" >> '" + marker("record-calls") + "'\n"));
     QVERIFY(m_fakes->add("slow-record",
-                         "echo \"$*\" >> '" + marker("slow-record-calls") + "'\nsleep 1.2\n"));
+                         "echo \"$*\" >> '" + marker("slow-record-calls") + "'\nsleep 1.5\n"));
     QVERIFY(m_fakes->add("background", "touch '" + marker("background-started") +
                                            "'; sleep 2; touch '" + marker("background-finished") +
                                            "'\n"));
@@ -101,6 +116,7 @@ void TestApplication::withoutArguments()
     QTest::ignoreMessage(QtDebugMsg, R"(Application::launchScriptWithOutput() ->  "")");
     QCOMPARE(launcher.launchScriptWithOutput(), QString());
 
+    QCoreApplication::processEvents();
     launcher.setAppName("noisy");
     QCOMPARE(launcher.launchScriptWithOutput(), QString("out"));
 }
@@ -133,52 +149,70 @@ void TestApplication::longCommandIsLeftRunning()
     QCOMPARE(launcher.launchScriptWithArgs({}), QString("first\n"));
     QVERIFY(!QFile::exists(m_fakes->filePath("slow-finished")));
 
-    // The earlier command still runs: the call collects what the earlier command printed since,
-    // and its own run follows once that command has ended.
-    QCOMPARE(launcher.launchScriptWithArgs({"again"}), QString("second\n"));
-    QFile starts(m_fakes->filePath("slow-starts"));
-    QVERIFY(starts.open(QIODevice::ReadOnly));
-    QCOMPARE(starts.readAll(), QByteArray("started\n"));
+    // The earlier command still runs: the call returns at once, and its own run follows once
+    // that command has ended.
+    QCoreApplication::processEvents();
+    QElapsedTimer call;
+    call.start();
+    launcher.launchScriptWithArgs({"again"});
+    QVERIFY2(call.elapsed() < commandWaitMs / 2, qPrintable(QString::number(call.elapsed())));
+    QCOMPARE(recorded("slow-starts"), QStringList("started"));
 
-    QTRY_VERIFY_WITH_TIMEOUT(starts.seek(0) && starts.readAll() == "started\nstarted\n", 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(recorded("slow-starts"), QStringList({"started", "started"}), 5000);
 }
 
-// Screen states as the shell sends them, to a command slower than the bounded wait: a change made
-// while the command runs reaches it once the command has ended; one that a later call has
-// overtaken never runs, and none runs twice.
-void TestApplication::callsDuringALongCommandRunLatestFirst()
+void TestApplication::burstBehindASlowCommand_data()
 {
+    QTest::addColumn<bool>("turnEachCall");
+    QTest::newRow("in one turn") << false;
+    QTest::newRow("a turn for each call") << true;
+}
+
+// A page that sets the brightness 40 times in a loop, to a screen state command that takes
+// 1.5 s: the first change blocks for the bounded wait, the others return at once, and the
+// latest of them runs once the command has ended. Meanwhile the event loop goes on.
+void TestApplication::burstBehindASlowCommand()
+{
+    QFETCH(bool, turnEachCall);
+    QFile::remove(m_fakes->filePath("slow-record-calls"));
     Application launcher;
     launcher.setAppName("slow-record");
-    QFile calls(m_fakes->filePath("slow-record-calls"));
-    const auto recorded = [&calls] {
-        if (!calls.open(QIODevice::ReadOnly))
-            return QStringList();
-        const QString text = QString::fromUtf8(calls.readAll());
-        calls.close();
-        return text.split('\n', Qt::SkipEmptyParts);
-    };
 
-    launcher.launchScriptWithArgs({"10", "1", "1"});
-    // Collects the first command, which ends during this call's wait; its own run follows.
-    launcher.launchScriptWithArgs({"10", "1", "0"});
-    QTRY_COMPARE_WITH_TIMEOUT(recorded(), QStringList({"10 1 1", "10 1 0"}), 10000);
+    QElapsedTimer loop;
+    loop.start();
+    for (int brightness = 1; brightness <= 40; ++brightness) {
+        launcher.launchScriptWithArgs({QString::number(brightness), "1", "1"});
+        if (turnEachCall)
+            QCoreApplication::processEvents();
+    }
+    const qint64 loopMs = loop.elapsed();
+    QVERIFY2(loopMs < commandWaitMs + 400, qPrintable(QString::number(loopMs)));
 
-    // Without the event loop between calls, each call after the first finds the command of the
-    // one before it still running or just ended: whichever it is, the changes that run do so in
-    // their order, the last one always runs, and one that a later change overtook never does
-    // (of the second and third, at most one).
-    QTest::qWait(1500);
-    launcher.launchScriptWithArgs({"20", "1", "0"});
-    launcher.launchScriptWithArgs({"30", "1", "0"});
-    launcher.launchScriptWithArgs({"40", "1", "0"});
-    launcher.launchScriptWithArgs({"50", "0", "0"});
-    QTRY_VERIFY_WITH_TIMEOUT(recorded().endsWith("50 0 0"), 10000);
-    QTest::qWait(1500);
-    const QStringList later = recorded().mid(2);
-    QVERIFY2(later.size() <= 3 && later.first() == "20 1 0" && later.last() == "50 0 0",
-             qPrintable(later.join(", ")));
-    QVERIFY2(!(later.contains("30 1 0") && later.contains("40 1 0")), qPrintable(later.join(", ")));
+    QElapsedTimer answer;
+    answer.start();
+    qint64 answerMs = -1;
+    QTimer::singleShot(0, this, [&] { answerMs = answer.elapsed(); });
+    QTRY_VERIFY(answerMs >= 0);
+    QVERIFY2(answerMs < 200, qPrintable(QString::number(answerMs)));
+
+    QTRY_VERIFY_WITH_TIMEOUT(recorded("slow-record-calls").endsWith("40 1 1"), 10000);
+    QTest::qWait(2000);
+    const QStringList runs = recorded("slow-record-calls");
+    QVERIFY2(runs.size() <= 3 && runs.first() == "1 1 1" && runs.last() == "40 1 1",
+             qPrintable(runs.join(", ")));
+}
+
+// Changes within one event-loop turn, after the first, run once: with the last values.
+void TestApplication::burstInOneTurnRunsTwice()
+{
+    Application launcher;
+    launcher.setAppName("record");
+    for (int brightness = 0; brightness <= 100; ++brightness)
+        launcher.launchScriptWithArgs({QString::number(brightness), "0", "1"});
+
+    QTRY_COMPARE_WITH_TIMEOUT(recorded("record-calls"), QStringList({"0 0 1", "100 0 1"}), 5000);
+    QTest::qWait(200);
+    QCOMPARE(recorded("record-calls"), QStringList({"0 0 1", "100 0 1"}));
 }
 
 void TestApplication::launchScriptStartsInBackground()

@@ -1,3 +1,5 @@
+#include "commandline.h"
+#include "deploymentcommand.h"
 #include "fakecommands.h"
 #include "hostlog.h"
 #include "jsonfile.h"
@@ -6,6 +8,7 @@
 #include "tlsdefault.h"
 
 #include <QDir>
+#include <QProcess>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QSslCertificate>
@@ -25,6 +28,8 @@ private slots:
     void settingsLocation_data();
     void settingsLocation();
     void argumentIsLoggedBeforeTheFileIsRead();
+    void settingsFile_data();
+    void settingsFile();
     void hostSettings_data();
     void hostSettings();
     void cacheDirectory_data();
@@ -33,6 +38,8 @@ private slots:
     void shellSettings();
     void hostLogLevel_data();
     void hostLogLevel();
+    void logEscapes_data();
+    void logEscapes();
 
     void tlsDefault_data();
     void tlsDefault();
@@ -102,6 +109,10 @@ void TestStartup::initTestCase()
     QVERIFY(concatenate({"client.crt", "client.key"}, "client-certificate-first.pem"));
     QVERIFY(concatenate({"client-legacy-encrypted.key", "client.crt"}, "client-legacy.pem"));
     QVERIFY(concatenate({"client-pkcs8-encrypted.key", "client.crt"}, "client-pkcs8.pem"));
+    QVERIFY(openssl({"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:P-256",
+                     "-nodes", "-keyout", "client-ec.key", "-out", "client-ec.crt", "-days", "30",
+                     "-subj", "/CN=cab-display-ec"}));
+    QVERIFY(concatenate({"client-ec.key", "client-ec.crt"}, "client-ec.pem"));
 
     const auto load = [this](const QString &name) {
         QFile file(certificate(name));
@@ -158,6 +169,9 @@ void TestStartup::settingsLocation_data()
         << "/opt/vexo/bin"
         << "file:///etc/vexo/settings.json"
         << QStringList{"Got args:  file:///etc/vexo/settings.json"};
+    QTest::newRow("line end in the argument")
+        << "/opt/vexo/bin" << QStringList{"VexoKiosk", "/etc/a\nb.json"} << "/opt/vexo/bin"
+        << "/etc/a\nb.json" << QStringList{"Got args:  /etc/a\\nb.json"};
     QTest::newRow("test window argument")
         << "/opt/vexo/bin" << QStringList{"VexoKiosk", "test"} << "/opt/vexo/bin"
         << "test" << QStringList{"Got args:  test"};
@@ -190,10 +204,62 @@ void TestStartup::argumentIsLoggedBeforeTheFileIsRead()
     LogCapture capture;
     JsonFile settingsFile;
     settingsFile.setName(settingsPath({"VexoKiosk", url}, QUrl("/opt/vexo/bin")));
-    const QJsonDocument settings = settingsFile.readDocument();
+    const QJsonDocument settings = readSettings(settingsFile);
 
     QCOMPARE(readHostSettings(settings).cachePath, QString("/var/cache/vexo"));
-    QCOMPARE(capture.lines(), QStringList({"Got args:  " + url, "QUrl(\"" + url + "\")"}));
+    QCOMPARE(capture.lines(), QStringList({"Got args:  " + url, "QUrl(\"" + url + "\")",
+                                           "VexoKiosk " + kioskVersion() +
+                                               " with the settings file " + file.fileName()}));
+}
+
+void TestStartup::settingsFile_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("warning");
+
+    const QString noSettings = "No settings, the kiosk starts without them: ";
+    QTest::newRow("an object") << "settings.json" << QByteArray(R"({"logLevel": "info"})")
+                               << QString();
+    QTest::newRow("missing") << "settings.json" << QByteArray()
+                             << noSettings + "cannot open file '%1' for reading: "
+                                             "No such file or directory";
+    QTest::newRow("a trailing comma") << "settings.json" << QByteArray(R"({"logLevel": "info",})")
+                                      << noSettings + "invalid JSON file '%1' at offset 21";
+    QTest::newRow("an array") << "settings.json" << QByteArray(R"([{"logLevel": "info"}])")
+                              << noSettings + "%1 holds no JSON object";
+    QTest::newRow("a line end in the name") << "settings\n.json" << QByteArray("{")
+                                            << noSettings + "invalid JSON file '%1' at offset 1";
+}
+
+// What is wrong with the file is said once, with the path and the reason, whatever logLevel
+// says; the version and the file come first at info.
+void TestStartup::settingsFile()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, content);
+    QFETCH(QString, warning);
+
+    QTemporaryDir dir;
+    QFile file(dir.filePath(name));
+    if (!content.isEmpty()) {
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(content);
+        file.close();
+    }
+    JsonFile settingsFile(file.fileName());
+    const QString logged = escapedForLog(file.fileName());
+
+    LogCapture capture;
+    holdHostLogLines();
+    const QJsonDocument settings = readSettings(settingsFile);
+    applyHostLogLevel("fatal");
+    const QStringList lines = capture.lines();
+    applyHostLogLevel("debug");
+
+    QCOMPARE(settings.isObject(), warning.isEmpty());
+    QCOMPARE(lines, warning.isEmpty() ? QStringList() : QStringList(warning.arg(logged)));
+    QVERIFY(!logged.contains('\n'));
 }
 
 void TestStartup::hostSettings_data()
@@ -232,17 +298,28 @@ void TestStartup::cacheDirectory_data()
 {
     QTest::addColumn<QString>("path");
     QTest::addColumn<bool>("created");
+    QTest::addColumn<QStringList>("log");
 
-    QTest::newRow("missing parents") << "a/b/cache" << true;
-    QTest::newRow("already there") << "." << true;
-    QTest::newRow("below a file") << "file/cache" << false;
-    QTest::newRow("empty") << "" << false;
+    QTest::newRow("missing parents") << "a/b/cache" << true << QStringList();
+    QTest::newRow("already there") << "." << true << QStringList();
+    QTest::newRow("below a file")
+        << "file/cache" << false
+        << QStringList("Cannot create the cache directory file/cache: Not a directory");
+    QTest::newRow("a file") << "file" << false
+                            << QStringList(
+                                   "Cannot create the cache directory file: Not a directory");
+    QTest::newRow("line end in the path")
+        << "file/a\nb" << false
+        << QStringList("Cannot create the cache directory file/a\\nb: Not a directory");
+    // The documents then use a directory of their own.
+    QTest::newRow("empty") << "" << false << QStringList("Cannot create  \"\"");
 }
 
 void TestStartup::cacheDirectory()
 {
     QFETCH(QString, path);
     QFETCH(bool, created);
+    QFETCH(QStringList, log);
 
     QTemporaryDir dir;
     QFile file(dir.filePath("file"));
@@ -253,15 +330,11 @@ void TestStartup::cacheDirectory()
     QVERIFY(QDir::setCurrent(dir.path()));
     LogCapture capture;
     const QString directory = createCacheDirectory(path);
-    const QStringList log = capture.lines();
     QDir::setCurrent(previous);
 
-    if (created) {
-        QVERIFY(QFileInfo(dir.filePath(path)).isDir());
-        QCOMPARE(log, QStringList());
-    } else {
-        QCOMPARE(log, QStringList("Cannot create  \"" + path + "\""));
-    }
+    if (!path.isEmpty())
+        QCOMPARE(QFileInfo(dir.filePath(path)).isDir(), created);
+    QCOMPARE(capture.lines(), log);
     // Absolute, whether the directory could be made or not.
     QCOMPARE(directory, path.isEmpty() ? QString() : QDir(dir.filePath(path)).absolutePath());
 }
@@ -305,25 +378,29 @@ void TestStartup::hostLogLevel_data()
     QTest::newRow("debug") << "debug" << all;
     QTest::newRow("info, another letter case") << "INFO" << all.mid(1);
     QTest::newRow("warn") << "warn" << all.mid(2);
-    QTest::newRow("error") << "error" << all.mid(3);
-    QTest::newRow("fatal") << "fatal" << QStringList();
+    // The host's warnings say what is wrong: they show at every level.
+    QTest::newRow("error") << "error" << all.mid(2);
+    QTest::newRow("fatal") << "fatal" << all.mid(2);
     QTest::newRow("unknown") << "verbose" << all;
     QTest::newRow("none") << "" << all;
 }
 
-// Lines written before the level is known are held back and then follow it, like later ones.
-// The shell's own lines (category "qml") are the shell's to filter.
+// The host's lines written before the level is known are held back and then follow it, like
+// later ones. The shell's own lines (category "qml") are the shell's to filter, and Qt's, the
+// script engine's errors among them (the default category), always pass.
 void TestStartup::hostLogLevel()
 {
     QFETCH(QString, logLevel);
     QFETCH(QStringList, written);
 
     const auto writeEach = [](const QString &when) {
-        qDebug().noquote() << "debug" << when;
-        qInfo().noquote() << "info" << when;
-        qWarning().noquote() << "warning" << when;
-        qCritical().noquote() << "critical" << when;
+        qCDebug(lcHost).noquote() << "debug" << when;
+        qCInfo(lcHost).noquote() << "info" << when;
+        qCWarning(lcHost).noquote() << "warning" << when;
+        qCCritical(lcHost).noquote() << "critical" << when;
         QMessageLogger(nullptr, 0, nullptr, "qml").debug() << "shell" << when;
+        qDebug().noquote() << "engine debug" << when;
+        qWarning().noquote() << "engine warning" << when;
     };
     LogCapture capture;
     holdHostLogLines();
@@ -333,13 +410,37 @@ void TestStartup::hostLogLevel()
     const QStringList lines = capture.lines();
     applyHostLogLevel("debug");
 
-    QStringList expected{"shell \"before\""};
+    QStringList expected{"shell \"before\"", "engine debug before", "engine warning before"};
     for (const QString &type : written)
         expected.append(type + " before");
     for (const QString &type : written)
         expected.append(type + " after");
-    expected.append("shell \"after\"");
+    expected << "shell \"after\""
+             << "engine debug after"
+             << "engine warning after";
     QCOMPARE(lines, expected);
+}
+
+void TestStartup::logEscapes_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("escaped");
+
+    QTest::newRow("plain") << "/etc/vexo/settings.json"
+                           << "/etc/vexo/settings.json";
+    QTest::newRow("line ends and tab") << "a\nb\r\nc\td"
+                                       << "a\\nb\\r\\nc\\td";
+    QTest::newRow("other controls and DEL")
+        << QString::fromLatin1("\x00\x01\x1b[31m\x1f\x7f", 9) << "\\x00\\x01\\x1b[31m\\x1f\\x7f";
+    QTest::newRow("beyond ASCII, backslash")
+        << QString::fromUtf8("caf\u00e9 \\n \u2028") << QString::fromUtf8("caf\u00e9 \\n \u2028");
+}
+
+void TestStartup::logEscapes()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, escaped);
+    QCOMPARE(escapedForLog(text), escaped);
 }
 
 void TestStartup::tlsDefault_data()
@@ -349,40 +450,60 @@ void TestStartup::tlsDefault_data()
     QTest::addColumn<QString>("caRootCert");
     QTest::addColumn<QString>("selfSignedCaRootCert");
     QTest::addColumn<bool>("clientInstalled");
-    QTest::addColumn<bool>("casLoad");
+    QTest::addColumn<QList<bool>>("casLoad");
     QTest::addColumn<QStringList>("log");
 
     const QString ca = certificate("ca.crt");
     const QString selfSigned = certificate("self-signed-ca.crt");
-    const auto notInstalled = [](const QString &file) {
-        return QStringList("No client certificate: cannot read the key and certificate of " + file);
+    const QList<bool> both{true, true};
+    const auto noClient = [](const QString &reason) {
+        return QStringList("No client certificate: " + reason);
     };
     QTest::newRow("key, then certificate")
-        << certificate("client.pem") << "" << ca << selfSigned << true << true << QStringList();
+        << certificate("client.pem") << "" << ca << selfSigned << true << both << QStringList();
     QTest::newRow("certificate, then key") << certificate("client-certificate-first.pem") << ""
-                                           << ca << selfSigned << true << true << QStringList();
+                                           << ca << selfSigned << true << both << QStringList();
     QTest::newRow("encrypted key, right pass phrase")
-        << certificate("client-legacy.pem") << passPhrase << ca << selfSigned << true << true
+        << certificate("client-legacy.pem") << passPhrase << ca << selfSigned << true << both
         << QStringList();
     QTest::newRow("PKCS#8 encrypted key, right pass phrase")
-        << certificate("client-pkcs8.pem") << passPhrase << ca << selfSigned << true << true
+        << certificate("client-pkcs8.pem") << passPhrase << ca << selfSigned << true << both
         << QStringList();
     QTest::newRow("encrypted key, wrong pass phrase")
-        << certificate("client-legacy.pem") << "wrong" << ca << selfSigned << false << true
-        << notInstalled(certificate("client-legacy.pem"));
+        << certificate("client-legacy.pem") << "wrong" << ca << selfSigned << false << both
+        << noClient("clientCertPwd does not open the key in clientCert " +
+                    certificate("client-legacy.pem"));
     QTest::newRow("PKCS#8 encrypted key, no pass phrase")
-        << certificate("client-pkcs8.pem") << "" << ca << selfSigned << false << true
-        << notInstalled(certificate("client-pkcs8.pem"));
+        << certificate("client-pkcs8.pem") << "" << ca << selfSigned << false << both
+        << noClient("the key in clientCert " + certificate("client-pkcs8.pem") +
+                    " is encrypted and clientCertPwd is empty");
     QTest::newRow("certificate without key")
-        << certificate("client.crt") << "" << ca << selfSigned << false << true
-        << notInstalled(certificate("client.crt"));
+        << certificate("client.crt") << "" << ca << selfSigned << false << both
+        << noClient("clientCert " + certificate("client.crt") + " holds no private key");
+    QTest::newRow("key without certificate")
+        << certificate("client.key") << "" << ca << selfSigned << false << both
+        << noClient("clientCert " + certificate("client.key") + " holds no PEM certificate");
+    QTest::newRow("an EC key") << certificate("client-ec.pem") << "" << ca << selfSigned << false
+                               << both
+                               << noClient("the key in clientCert " + certificate("client-ec.pem") +
+                                           " is not an RSA key");
     QTest::newRow("missing files")
         << certificate("none.pem") << passPhrase << certificate("none.crt")
-        << certificate("none2.crt") << false << false << notInstalled(certificate("none.pem"));
+        << certificate("none2.crt") << false << QList<bool>{false, false}
+        << QStringList{"No client certificate: clientCert " + certificate("none.pem") +
+                           " cannot be read: No such file or directory",
+                       "caRootCert " + certificate("none.crt") +
+                           " cannot be read: No such file or directory",
+                       "selfSignedCaRootCert " + certificate("none2.crt") +
+                           " cannot be read: No such file or directory"};
+    QTest::newRow("a CA file without a certificate")
+        << certificate("client.pem") << "" << certificate("client.key") << selfSigned << true
+        << QList<bool>{false, true}
+        << QStringList("caRootCert " + certificate("client.key") + " holds no PEM certificate");
     QTest::newRow("no settings") << ""
                                  << ""
                                  << ""
-                                 << "" << false << false << QStringList();
+                                 << "" << false << QList<bool>{false, false} << QStringList();
 }
 
 void TestStartup::tlsDefault()
@@ -392,7 +513,7 @@ void TestStartup::tlsDefault()
     QFETCH(QString, caRootCert);
     QFETCH(QString, selfSignedCaRootCert);
     QFETCH(bool, clientInstalled);
-    QFETCH(bool, casLoad);
+    QFETCH(QList<bool>, casLoad);
     QFETCH(QStringList, log);
 
     HostSettings settings;
@@ -410,9 +531,9 @@ void TestStartup::tlsDefault()
     QCOMPARE(installed.privateKey(), clientInstalled ? m_clientKey : QSslKey());
     QCOMPARE(installed.localCertificate(),
              clientInstalled ? m_clientCertificate : QSslCertificate());
-    const QList<QSslCertificate> appended = casLoad
-                                                ? QList{m_caCertificate, m_selfSignedCaCertificate}
-                                                : QList{QSslCertificate(), QSslCertificate()};
+    const QList<QSslCertificate> appended{casLoad[0] ? m_caCertificate : QSslCertificate(),
+                                          casLoad[1] ? m_selfSignedCaCertificate
+                                                     : QSslCertificate()};
     QCOMPARE(installed.caCertificates(), m_originalDefault.caCertificates() + appended);
     QCOMPARE(installed.protocol(), m_originalDefault.protocol());
     QCOMPARE(installed.peerVerifyMode(), m_originalDefault.peerVerifyMode());
@@ -460,8 +581,8 @@ void TestStartup::ipAddress()
     const QByteArray previousPath = qgetenv("PATH");
     if (script.isEmpty())
         qputenv("PATH", QFile::encodeName(fakes.filePath("")));
-    QProcess process;
-    const QString result = readIpAddress(process);
+    DeploymentCommand command;
+    const QString result = readIpAddress(command);
     qputenv("PATH", previousPath);
     QCOMPARE(result, address);
 }
@@ -470,9 +591,9 @@ void TestStartup::hangingIpAddressCommandIsLeftRunning()
 {
     FakeCommands fakes;
     QVERIFY(fakes.add("get-ip-address", "printf '10.9.8.7\\n'; exec sleep 60\n"));
-    QProcess process;
-    QCOMPARE(readIpAddress(process), QString("10.9.8.7\n"));
-    QCOMPARE(process.state(), QProcess::Running);
+    DeploymentCommand command;
+    QCOMPARE(readIpAddress(command), QString("10.9.8.7\n"));
+    QVERIFY(command.isRunning());
 }
 
 void TestStartup::documentCompiledAhead_data()

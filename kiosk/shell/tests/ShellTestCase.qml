@@ -37,6 +37,12 @@ TestCase {
         return log.split("\n").filter(line => line.startsWith(command + " ")).map(line => line.substring(command.length + 1));
     }
 
+    // Waits until the runs of the command are the expected ones: a change made in the same
+    // event-loop turn as an earlier run reaches the command once that turn is over.
+    function tryCompareCalls(command, expected) {
+        tryVerify(() => JSON.stringify(calls(command)) === JSON.stringify(expected), 5000, "runs of " + command + " other than " + JSON.stringify(expected));
+    }
+
     function shellLines(tag) {
         return testSupport.logLines().filter(line => line.indexOf(" - " + tag + " - * - ") !== -1).map(line => line.substring(line.indexOf(" - * - ") + 7));
     }

@@ -35,6 +35,7 @@ AppViewFixture {
             compare(view.x, 0);
             compare(other.x, 1025);
             compare(fixture.logOf(view, "Loading changed"), ["D - status: 0 errorCode: 0", "D - status: 2 errorCode: 200"]);
+            compare(fixture.logOf(view, "view.onLoadingChanged"), ["I - Loaded"]);
             compare(fixture.logOf(view, "view.onUrlChanged"), ["D - url: " + fixture.page("plain.html?loads")]);
             compare(fixture.requestTimes("/pages/plain.html?loads").length, 1);
             fixture.framework.currentApp = "other";
@@ -109,6 +110,31 @@ AppViewFixture {
             fixture.control("open");
             tryCompare(view, "loaded", true, 10000);
             compare(fixture.requestTimes("/pages/plain.html?late").length, 1);
+            // The first failure is an error line, its repeats debug lines; the load says how many.
+            const failures = fixture.logOf(view, "Failed loading web application");
+            const first = failures[0];
+            verify(first.startsWith("E - Message: " + fixture.servers.closed + "/pages/plain.html?late failed with "), first);
+            compare(failures.slice(1).map(line => line.substring(0, 4)), failures.slice(1).map(() => "D - "));
+            compare(fixture.logOf(view, "view.onLoadingChanged"), ["I - Loaded after " + failures.length + " failed loads"]);
+            view.destroy();
+        }
+
+        // However long a failure lasts, it costs the log a line at its 1st, 10th, 100th ... time.
+        function test_failures_in_a_row_are_error_lines_at_powers_of_ten() {
+            const view = fixture.createView({
+                    "name": "qor",
+                    "url": fixture.page("plain.html?counted")
+                });
+            tryCompare(view, "loaded", true, 10000);
+            testSupport.clearLog();
+            for (let i = 0; i < 1000; ++i)
+                view.reportFailedLoad("http://127.0.0.1:9/", 404);
+            const failures = fixture.logOf(view, "Failed loading web application");
+            compare(failures.length, 1000);
+            compare(failures.filter(line => line.startsWith("E - ")), ["E - Message: http://127.0.0.1:9/ failed with 404", "E - Message: http://127.0.0.1:9/ failed with 404 (10 failed loads in a row)", "E - Message: http://127.0.0.1:9/ failed with 404 (100 failed loads in a row)", "E - Message: http://127.0.0.1:9/ failed with 404 (1000 failed loads in a row)"]);
+            view.reportLoaded();
+            view.reportLoaded();
+            compare(fixture.logOf(view, "view.onLoadingChanged"), ["I - Loaded after 1000 failed loads"]);
             view.destroy();
         }
 

@@ -81,28 +81,67 @@ ShellTestCase {
     }
 
     function test_watchdog_interval_setting_data() {
+        // A refused value leaves 5000 and is said once, as a warning.
+        const refused = shown => ["W - watchdogIntervalMs " + shown + " is not used: it must be a whole number of milliseconds from 1000 to 15000; the watchdog runs every 5000 ms"];
         return [{
                 "tag": "set",
-                "settings": {
-                    "watchdogIntervalMs": 2000
-                },
-                "interval": 2000
+                "setting": 2000,
+                "interval": 2000,
+                "lines": []
+            }, {
+                "tag": "shortest",
+                "setting": 1000,
+                "interval": 1000,
+                "lines": []
+            }, {
+                "tag": "longest",
+                "setting": 15000,
+                "interval": 15000,
+                "lines": []
             }, {
                 "tag": "zero",
-                "settings": {
-                    "watchdogIntervalMs": 0
-                },
-                "interval": 5000
+                "setting": 0,
+                "interval": 5000,
+                "lines": []
             }, {
                 "tag": "absent",
-                "settings": {},
-                "interval": 5000
+                "setting": undefined,
+                "interval": 5000,
+                "lines": []
+            }, {
+                "tag": "negative",
+                "setting": -1,
+                "interval": 5000,
+                "lines": refused("-1")
+            }, {
+                "tag": "too short",
+                "setting": 10,
+                "interval": 5000,
+                "lines": refused("10")
+            }, {
+                "tag": "beyond the service's watchdog",
+                "setting": 60000,
+                "interval": 5000,
+                "lines": refused("60000")
+            }, {
+                "tag": "text",
+                "setting": "abc",
+                "interval": 5000,
+                "lines": refused("\"abc\"")
+            }, {
+                "tag": "fraction",
+                "setting": 2500.5,
+                "interval": 5000,
+                "lines": refused("2500.5")
             }];
     }
 
     function test_watchdog_interval_setting(data) {
-        createShell(data.settings);
+        createShell(data.setting === undefined ? {} : {
+                "watchdogIntervalMs": data.setting
+            });
         compare(part("satisfier").interval, data.interval);
+        compare(shellLines("main::root.onCompleted()").filter(line => !line.startsWith("D - ")), data.lines);
     }
 
     function test_test_mode_data() {
@@ -194,7 +233,7 @@ ShellTestCase {
         for (const [step, runs] of data.steps) {
             step(framework);
             expected = expected.concat(runs);
-            compare(calls("brightness-control-set-state"), expected);
+            tryCompareCalls("brightness-control-set-state", expected);
         }
     }
 
@@ -225,7 +264,7 @@ ShellTestCase {
         verify(!framework.screenDisabled);
         verify(!overlay.visible);
         verify(!shell.nightMode);
-        compare(calls("brightness-control-set-state"), ["100 1 0", "100 1 1"]);
+        tryCompareCalls("brightness-control-set-state", ["100 1 0", "100 1 1"]);
     }
 
     function test_screen_comes_on_at_the_press_data() {
@@ -270,7 +309,7 @@ ShellTestCase {
         mouseRelease(target);
         compare(state(), [false, false, data.menu === true, "qor"], "the release triggers nothing");
         verify(!overlay.visible);
-        compare(calls("brightness-control-set-state"), ["100 1 0", "100 1 1"]);
+        tryCompareCalls("brightness-control-set-state", ["100 1 0", "100 1 1"]);
         // The next press and release work as ever.
         releaseOn(part("dayNightButton"));
         verify(shell.nightMode);

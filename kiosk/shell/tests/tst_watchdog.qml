@@ -2,7 +2,7 @@ import QtQuick
 import QtTest
 import "qrc:/"
 
-// The watchdog satisfier runs satisfy-watchdog (the recording fake) every interval.
+// The watchdog satisfier runs satisfy-watchdog (the recording fake) at once, then every interval.
 TestCase {
     id: testCase
 
@@ -27,28 +27,47 @@ TestCase {
         return ticks;
     }
 
-    function test_alternating_values_at_the_interval() {
+    // The first run comes at once, before one interval could pass: the service's watchdog counts
+    // from the process's start.
+    function test_first_run_at_once_then_alternating_values_at_the_interval() {
         const start = callLog().length;
-        const ticks = startSatisfier(300);
+        const ticks = startSatisfier(1000);
         tryVerify(() => callsSince(start).length >= 3, 10000);
         compare(callsSince(start).slice(0, 3), [" 0", " 1", " 0"]);
-        verify(ticks[0] >= 300 - timerSlackMs, "first run after one interval: " + ticks);
-        verify(ticks[2] >= 900 - timerSlackMs, "third run after three intervals: " + ticks);
+        verify(ticks[0] < 1000 - timerSlackMs, "first run at once: " + ticks);
+        verify(ticks[2] >= 2000 - timerSlackMs, "third run two intervals later: " + ticks);
     }
 
     function test_interval_change_restarts_the_count_down() {
         const start = callLog().length;
         const satisfier = createTemporaryObject(satisfierComponent, testCase, {
-                "interval": 400
+                "interval": 1000
             });
+        tryVerify(() => callsSince(start).length === 1, 1000 - timerSlackMs, "the first run at once");
         wait(250);
         const changed = Date.now();
-        let firstRun = 0;
-        satisfier.valueChanged.connect(() => firstRun = firstRun || Date.now() - changed);
-        satisfier.interval = 600;
-        tryVerify(() => firstRun > 0, 10000);
-        verify(firstRun >= 600 - timerSlackMs, "first run one new interval after the change: " + firstRun);
+        let nextRun = 0;
+        satisfier.valueChanged.connect(() => nextRun = nextRun || Date.now() - changed);
+        satisfier.interval = 1500;
+        tryVerify(() => nextRun > 0, 10000);
+        verify(nextRun >= 1500 - timerSlackMs, "next run one new interval after the change: " + nextRun);
+        compare(callsSince(start), [" 0", " 1"]);
+    }
+
+    // An interval set while the satisfier is being made (as the shell applies its setting) still
+    // gives one run at once, not two.
+    function test_one_first_run_with_an_interval_set_at_once() {
+        const start = callLog().length;
+        const satisfier = createTemporaryObject(satisfierComponent, testCase);
+        satisfier.interval = 2000;
+        wait(1000);
         compare(callsSince(start), [" 0"]);
+    }
+
+    function test_usable_intervals() {
+        const satisfier = createTemporaryObject(satisfierComponent, testCase);
+        const values = [999, 1000, 5000, 15000, 15001, -1, 0, 2500.5, "2000", null, undefined, NaN, Infinity];
+        compare(values.map(value => satisfier.isUsableInterval(value)), [false, true, true, true, false, false, false, false, false, false, false, false, false]);
     }
 
     function test_defaults() {

@@ -535,7 +535,9 @@ TestCase {
         compare(client.statusNames(), ["error", "closing", "closed"]);
         const error = client.statuses[0].msg;
         verify(error !== "", "an error text");
-        compare(client.logEntries().filter(entry => entry.level !== "D").map(entry => entry.level + " " + entry.message), ["E Socket error: " + error]);
+        // The link's own line is a debug line: the shell says that the director is lost.
+        compare(client.logEntries().filter(entry => entry.message.startsWith("Socket error: ")).map(entry => entry.level + " " + entry.message), ["D Socket error: " + error]);
+        compare(client.logEntries().filter(entry => entry.level !== "D"), []);
         tryVerify(() => peers.seen("peer.close").length === 1, 5000);
         compare(peers.seen("peer.close")[0].code, 1009);
         compare(client.messages, []);

@@ -1,0 +1,77 @@
+#include "servicestatus.h"
+#include "hostlog.h"
+
+#include <cerrno>
+#include <cstddef>
+#include <cstring>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace
+{
+
+QString statusLine(const QString &text)
+{
+    QString line = text.size() > ServiceStatus::maxLength
+                       ? text.left(ServiceStatus::maxLength - 3) + QStringLiteral("...")
+                       : text;
+    for (QChar &character : line) {
+        if (character.category() == QChar::Other_Control)
+            character = QLatin1Char(' ');
+    }
+    return line;
+}
+
+// Sends message as one datagram to the socket; errno tells why when it returns false.
+bool sendDatagram(const QByteArray &notifySocket, const QByteArray &message)
+{
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const bool abstract = notifySocket.startsWith('@');
+    if ((!abstract && !notifySocket.startsWith('/')) ||
+        std::size_t(notifySocket.size()) >= sizeof(address.sun_path)) {
+        errno = EAFNOSUPPORT;
+        return false;
+    }
+    std::memcpy(address.sun_path, notifySocket.constData(), notifySocket.size());
+    if (abstract)
+        address.sun_path[0] = '\0';
+    const auto addressLength = socklen_t(offsetof(sockaddr_un, sun_path) + notifySocket.size());
+
+    const int socketFd = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (socketFd < 0)
+        return false;
+    const ssize_t sent =
+        sendto(socketFd, message.constData(), message.size(), MSG_NOSIGNAL | MSG_DONTWAIT,
+               reinterpret_cast<const sockaddr *>(&address), addressLength);
+    const int sendError = errno;
+    close(socketFd);
+    errno = sendError;
+    return sent == message.size();
+}
+
+} // namespace
+
+ServiceStatus::ServiceStatus(QObject *parent) : ServiceStatus(qgetenv("NOTIFY_SOCKET"), parent) {}
+
+ServiceStatus::ServiceStatus(const QByteArray &notifySocket, QObject *parent)
+    : QObject(parent), m_notifySocket(notifySocket)
+{
+}
+
+void ServiceStatus::report(const QString &text)
+{
+    const QString line = statusLine(text);
+    if (m_notifySocket.isEmpty() || line == m_lastSent)
+        return;
+    if (sendDatagram(m_notifySocket, "STATUS=" + line.toUtf8())) {
+        m_lastSent = line;
+    } else if (!m_failureSaid) {
+        m_failureSaid = true;
+        qCWarning(lcHost,
+                  "Cannot tell the service manager the kiosk's status through "
+                  "NOTIFY_SOCKET: %s",
+                  std::strerror(errno));
+    }
+}

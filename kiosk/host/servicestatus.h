@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+
+// The kiosk's one-line status for the service manager, which `systemctl status` shows: the
+// notification "STATUS=<text>", sent as one datagram to the socket that NOTIFY_SOCKET names. It
+// goes from the kiosk's main process itself, so no command runs for it and the GUI thread never
+// waits. Outside a service (no NOTIFY_SOCKET) nothing is sent. Known to the documents as the
+// singleton ServiceStatus in module "Application".
+class ServiceStatus : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+
+public:
+    // The most characters of a status; a longer text is cut.
+    static constexpr qsizetype maxLength = 256;
+
+    explicit ServiceStatus(QObject *parent = nullptr);
+    // notifySocket: a path, or "@" and the name of an abstract socket, as in NOTIFY_SOCKET.
+    explicit ServiceStatus(const QByteArray &notifySocket, QObject *parent = nullptr);
+
+    // Sends text as the status, unless it is the one last sent. Control characters, which would
+    // end the notification's line and begin another, become blanks. A status that cannot be
+    // sent is said once, as a warning.
+    Q_INVOKABLE void report(const QString &text);
+
+private:
+    QByteArray m_notifySocket;
+    QString m_lastSent;
+    bool m_failureSaid = false;
+};

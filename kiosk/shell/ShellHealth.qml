@@ -1,0 +1,147 @@
+import QtQuick
+import Application
+import "log.js" as Log
+import "directorendpoint.js" as DirectorEndpoint
+
+// What the shell tells the deployer of its health: the director's address, the link's state, the
+// application list and the application on screen. Each change is said once (at INFO, or as a
+// warning when something is wrong), never at each retry, and sums up in one line of service
+// status that `systemctl status` shows.
+QtObject {
+    id: health
+
+    // vexoDirectorEdgeEndpoint as the settings hold it.
+    property var endpointSetting
+    readonly property string endpointProblem: DirectorEndpoint.problem(endpointSetting)
+    // The address the link uses: empty when the setting is not a usable one.
+    readonly property string endpoint: endpointProblem === "" ? endpointSetting : ""
+    // "connecting" until the first connection or failure, then "connected", "unreachable" (never
+    // connected yet) or "lost".
+    property string link: "connecting"
+    // What made the link go down, as the socket said it first.
+    property string linkError: ""
+    property real downSince: 0
+    // The names of the last application list (escaped and bounded); null before the first one.
+    property var applicationNames: null
+    // The wait screen is gone: the applications' views are on screen.
+    property bool applicationsShown: false
+    property string currentApp: ""
+    // Why the current application is not on screen ("absent", "hidden"), or empty when it is.
+    property string currentAppProblem: ""
+    // The names warned of as current without a view, since the last list.
+    property var warnedCurrentApps: []
+    readonly property int maxCurrentAppWarnings: 10
+    readonly property string serviceStatus: statusText()
+    // The socket may report Closed before the error that closed it: the link counts as down once
+    // both have come, with the error's text.
+    property Timer lossCheck: Timer {
+        interval: 0
+        onTriggered: health.linkDown()
+    }
+
+    // A name as a line shows it: JSON-escaped, so that no text of the director's can end the line
+    // or pass for another field, and at most 64 characters of it.
+    function shownName(name) {
+        const text = String(name);
+        return JSON.stringify(text.length > 64 ? text.substring(0, 64) + "..." : text);
+    }
+
+    // At start: a director address that cannot be used is said once; the link then stays idle.
+    function checkEndpoint() {
+        if (endpointProblem === "")
+            return;
+        const setting = endpointProblem === "it is not set" ? "" : " " + DirectorEndpoint.forLog(endpointSetting);
+        Log.write(Log.WARN, "ShellHealth::health.checkEndpoint()", "No director link: vexoDirectorEdgeEndpoint" + setting + " is not used, " + endpointProblem + "; it must be ws://host:port or wss://host:port");
+    }
+
+    // The link's statusChanged: connected, lost and back, each said once.
+    function linkStatus(status, msg) {
+        if (status === "connected") {
+            lossCheck.stop();
+            if (link !== "connected") {
+                const after = link === "connecting" ? "" : " after " + Math.round((Date.now() - downSince) / 1000) + " s";
+                Log.write(Log.INFO, "ShellHealth::health.linkStatus()", (link === "lost" ? "Reconnected" : "Connected") + " to the director at " + endpoint + after);
+            }
+            link = "connected";
+            linkError = "";
+        } else if ((status === "error" || status === "closed") && (link === "connected" || link === "connecting")) {
+            if (status === "error" && linkError === "")
+                linkError = msg;
+            lossCheck.start();
+        }
+    }
+
+    function linkDown() {
+        if (link !== "connected" && link !== "connecting")
+            return;
+        if (linkError === "")
+            linkError = "the connection closed";
+        downSince = Date.now();
+        const wasConnected = link === "connected";
+        link = wasConnected ? "lost" : "unreachable";
+        Log.write(Log.WARN, "ShellHealth::health.linkDown()", (wasConnected ? "Lost the director at " : "Cannot reach the director at ") + endpoint + ": " + boundedError() + "; trying again every 5 s");
+    }
+
+    function boundedError() {
+        return linkError.length > 160 ? linkError.substring(0, 160) + "..." : linkError;
+    }
+
+    // The applications that became views, after each list from the director.
+    function applicationsReceived(applications) {
+        applicationNames = applications.map(app => shownName(app.name));
+        warnedCurrentApps = [];
+        Log.write(Log.INFO, "ShellHealth::health.applicationsReceived()", "Received " + countText(applicationNames.length) + (applicationNames.length > 0 ? ": " + applicationNames.join(", ") : ""));
+    }
+
+    function countText(count) {
+        return count + (count === 1 ? " application" : " applications");
+    }
+
+    // The application on screen: a current application without a view shown in this cab leaves
+    // the screen blank, which is said once for each name (up to a bound) and list.
+    function currentAppChecked(name, problem) {
+        currentApp = name;
+        currentAppProblem = problem;
+        if (problem === "" || warnedCurrentApps.indexOf(name) !== -1 || warnedCurrentApps.length > maxCurrentAppWarnings)
+            return;
+        warnedCurrentApps = warnedCurrentApps.concat([name]);
+        const tag = "ShellHealth::health.currentAppChecked()";
+        if (warnedCurrentApps.length > maxCurrentAppWarnings) {
+            Log.write(Log.WARN, tag, "More current applications without a view are not said until the next application list");
+            return;
+        }
+        const why = problem === "absent" ? "the application list has no such application" : "that application is not shown in this cab";
+        Log.write(Log.WARN, tag, "The current application " + shownName(name) + " has no view on screen, " + why + ": the screen shows only the background");
+    }
+
+    function statusText() {
+        const parts = [linkText()];
+        if (applicationNames !== null)
+            parts.push(countText(applicationNames.length));
+        if (applicationsShown) {
+            // The status names the application without the quotes of the log lines.
+            const name = shownName(currentApp).slice(1, -1);
+            parts.push(currentAppProblem === "" ? "showing " + name : "showing nothing (no view of " + name + ")");
+        } else if (link === "connected") {
+            parts.push("waiting for applications");
+        }
+        return parts.join(", ");
+    }
+
+    function linkText() {
+        if (endpoint === "")
+            return "no director: vexoDirectorEdgeEndpoint " + endpointProblem;
+        switch (link) {
+        case "connected":
+            return "connected to " + endpoint;
+        case "unreachable":
+            return "cannot reach " + endpoint + ": " + boundedError();
+        case "lost":
+            return "lost " + endpoint + ": " + boundedError();
+        }
+        return "connecting to " + endpoint;
+    }
+
+    onServiceStatusChanged: ServiceStatus.report(serviceStatus)
+    Component.onCompleted: ServiceStatus.report(serviceStatus)
+}

@@ -1,0 +1,76 @@
+'use strict';
+// The real VexoKiosk at logLevel "info" with the real Socket.IO 2.x test director and two hosted
+// pages: the health lines of a healthy start (connected, the list, each application loaded), an
+// application that cannot load, a current application without a view, and the director lost and
+// back; each said once, however many retries lie between.
+
+const test = require('node:test');
+const assert = require('node:assert');
+const { startKiosk, waitFor } = require('../support/kiosk-process');
+const { startDirector } = require('../../tools/director/director');
+const { jsonLog } = require('../../tools/director/json-log');
+const { startHostedPages } = require('../support/hosted-pages');
+
+const TIMEOUT_MS = 30000;
+// Two of the link's 5 s reconnect attempts, and one more.
+const TWO_RETRIES_MS = 12000;
+// An address where nothing listens: the application's load fails at once, every 2000 ms.
+const UNREACHABLE_APP = 'http://127.0.0.1:1/dora';
+
+// The shell's lines, from the tag on ("ShellHealth::health.linkDown() - * - W - Lost ...").
+function shellLines(kiosk) {
+    return kiosk.output().split('\n').map((line) => /^(?:qml: )?\S+Z - (.*)$/.exec(line)?.[1]).filter(Boolean);
+}
+
+function linesWith(kiosk, text) {
+    return shellLines(kiosk).filter((line) => line.includes(text));
+}
+
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+test('the kiosk says what is going on at logLevel info', async (t) => {
+    const director = await startDirector({ log: jsonLog('director', process.stderr) });
+    t.after(() => director.stop());
+    const pages = await startHostedPages({ qor: '#1f5fbf', tolva: '#2f9f4f' });
+    t.after(() => pages.stop());
+    const kiosk = startKiosk({ vexoDirectorEdgeEndpoint: director.url, cachePath: 'cache', logLevel: 'info' });
+    t.after(() => kiosk.stop());
+    const said = (text) => waitFor(() => linesWith(kiosk, text).length > 0, TIMEOUT_MS, `"${text}" in the kiosk's output`);
+
+    await t.test('connected, the list, each application loaded or failing', async () => {
+        await said(`I - Connected to the director at ${director.url}`);
+        director.send('applications', [
+            { name: 'qor', url: pages.url('qor'), menuText: 'QOR' },
+            { name: 'tolva', url: pages.url('tolva'), menuText: 'TOLVA' },
+            { name: 'dora', url: UNREACHABLE_APP, menuText: 'DORA' },
+        ]);
+        await said('I - Received 3 applications: "qor", "tolva", "dora"');
+        await said('VexoAppView::qor: view.onLoadingChanged - * - I - Loaded');
+        await said('VexoAppView::tolva: view.onLoadingChanged - * - I - Loaded');
+        await said(`VexoAppView::dora: Failed loading web application - * - E - Message: ${UNREACHABLE_APP} failed with`);
+    });
+
+    await t.test('a current application without a view', async () => {
+        director.send('applications', [{ name: 'tolva', url: pages.url('tolva'), menuText: 'TOLVA' }]);
+        await said('W - The current application "qor" has no view on screen, the application list has no such application');
+    });
+
+    await t.test('the director lost and back', async () => {
+        await director.stop();
+        await said(`W - Lost the director at ${director.url}: `);
+        await sleep(TWO_RETRIES_MS);
+        await director.start();
+        await said(`I - Reconnected to the director at ${director.url} after `);
+    });
+
+    await t.test('each said once, and no debug line', () => {
+        const lines = shellLines(kiosk);
+        // Besides its first two start-up lines the shell writes nothing below INFO.
+        assert.deepStrictEqual(lines.filter((line) => / - \* - D - /.test(line))
+            .filter((line) => !/^main::root\.onCompleted\(\) - \* - D - (args|got VEXO address): /.test(line)), []);
+        for (const text of ['Lost the director', 'Reconnected to the director', 'has no view on screen',
+            'VexoAppView::dora: Failed loading web application - * - E - ', 'VexoAppView::qor: view.onLoadingChanged'])
+            assert.strictEqual(linesWith(kiosk, text).length, 1, `${text}: ${JSON.stringify(linesWith(kiosk, text))}`);
+        assert.deepStrictEqual(linesWith(kiosk, 'Socket error'), [], 'the link\'s own error lines are debug lines');
+    });
+});
