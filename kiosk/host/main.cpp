@@ -1,4 +1,5 @@
 #include "commandline.h"
+#include "compileddocuments.h"
 #include "deploymentcommand.h"
 #include "hostlog.h"
 #include "jsonfile.h"
@@ -33,6 +34,7 @@ int main(int argc, char *argv[])
 
     const QString cacheDirectory = createCacheDirectory(hostSettings.cachePath);
     qml_register_types_Application();
+    keepCompiledDocuments();
 
     // While the system's CA certificates are parsed on a thread of their own, the documents and
     // the modules they import load on the engine's loader thread. load() below then only creates

@@ -3,6 +3,7 @@
 // resource bundle under "qrc:/" and the three context properties: ipAddress from
 // KIOSK_TEST_IP_ADDRESS (empty when unset), appSettings undefined and appPath empty (the tests give
 // their documents settings of their own), and testSupport for the tests themselves.
+#include "compileddocuments.h"
 #include "startup.h"
 #include "testsupport.h"
 
@@ -31,6 +32,7 @@ int main(int argc, char *argv[])
 {
     QtWebEngineQuick::initialize();
     qml_register_types_Application();
+    keepCompiledDocuments();
     Setup setup;
     return quick_test_main_with_setup(argc, argv, "kiosk_quick_tests", nullptr, &setup);
 }

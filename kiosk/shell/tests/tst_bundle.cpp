@@ -1,3 +1,4 @@
+#include "compileddocuments.h"
 #include "startup.h"
 
 #include <QDirIterator>
@@ -127,6 +128,7 @@ int main(int argc, char *argv[])
     QtWebEngineQuick::initialize();
     QGuiApplication app(argc, argv);
     qml_register_types_Application();
+    keepCompiledDocuments();
     TestBundle test;
     return QTest::qExec(&test, argc, argv);
 }
