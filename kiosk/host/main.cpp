@@ -37,11 +37,12 @@ int main(int argc, char *argv[])
     keepCompiledDocuments();
 
     // While the system's CA certificates are parsed on a thread of their own, the documents and
-    // the modules they import load on the engine's loader thread. load() below then only creates
-    // the documents, once the TLS default is in place.
+    // the modules they import load on the engine's loader thread and the web engine starts on
+    // this one. load() below then only creates the documents, once the TLS default is in place.
     QQmlApplicationEngine engine;
     const QUrl mainDocument(QStringLiteral("qrc:/main"), QUrl::TolerantMode);
     QQmlComponent compiled(&engine, mainDocument, QQmlComponent::Asynchronous);
+    startWebEngine();
     waitUntilCompiled(compiled);
 
     installDefaultTlsConfiguration(hostSettings, std::move(systemCaCertificates));
@@ -55,7 +56,6 @@ int main(int argc, char *argv[])
                                              shellSettings(settings, cacheDirectory));
     engine.rootContext()->setContextProperty(QStringLiteral("appPath"), appPath);
     engine.load(mainDocument);
-    startWebEngineAfterFirstFrame(engine);
 
     return app.exec();
 }

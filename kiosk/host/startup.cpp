@@ -9,7 +9,6 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QJsonObject>
-#include <QQuickWindow>
 #include <QtWebEngineQuick/QQuickWebEngineProfile>
 
 #include <filesystem>
@@ -88,13 +87,9 @@ QString readIpAddress(DeploymentCommand &command)
     return command.run(QStringLiteral("get-ip-address"), {});
 }
 
-void startWebEngineAfterFirstFrame(const QQmlApplicationEngine &engine)
+void startWebEngine()
 {
-    // The first frame blocks this thread until it is shown; the engine starts on its return.
-    if (auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().value(0)))
-        QObject::connect(
-            window, &QQuickWindow::frameSwapped, window, [] { delete new QQuickWebEngineProfile; },
-            Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
+    delete new QQuickWebEngineProfile;
 }
 
 void waitUntilCompiled(QQmlComponent &component)

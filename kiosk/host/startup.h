@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QJsonDocument>
-#include <QQmlApplicationEngine>
 #include <QQmlComponent>
 #include <QString>
 #include <QStringList>
@@ -56,9 +55,8 @@ QString readIpAddress(DeploymentCommand &command);
 void qml_register_types_Application();
 
 // Starts the web engine, which would otherwise start with the first hosted view, once the
-// director has named the applications, as soon as the shell window has shown its first frame:
-// the first frame then does not wait for it. It stays up; the profile that starts it goes again.
-void startWebEngineAfterFirstFrame(const QQmlApplicationEngine &engine);
+// director has named the applications. It stays up; the profile that starts it goes again.
+void startWebEngine();
 
 // Returns once the component, loading asynchronously, is compiled (or has failed). The loader
 // thread needs this thread now and then meanwhile: an event loop runs here until then.
