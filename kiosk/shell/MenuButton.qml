@@ -22,6 +22,8 @@ Rectangle {
     Text {
         anchors.centerIn: parent
         text: menuButton.text
+        // The director's text, never markup.
+        textFormat: Text.PlainText
         color: root.back
         font.family: "Ozna Sans"
         font.pixelSize: 18

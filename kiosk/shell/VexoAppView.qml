@@ -33,6 +33,19 @@ Item {
         loadingScreen.subText = subText;
     }
 
+    // Whether the director's own application list holds the origin: the shell window's
+    // directorOrigins, by its id root.
+    function listedByTheDirector(origin) {
+        return root.directorOrigins.indexOf(origin) !== -1; // qmllint disable unqualified
+    }
+
+    // A navigation that never commits (an answer without content, a download, an address handed to
+    // no program) ends aborted while the document it started from is still shown: nothing failed.
+    function leftThePageAsItWas(loadingInfo) {
+        const aborted = -3;
+        return loadingInfo.errorCode === aborted && loaded && String(loadingInfo.url) !== String(view.url);
+    }
+
     // A failing load is retried every 2000 ms for as long as it fails: its first failure is an
     // error line, and so are the 10th, 100th, 1000th ... in a row, which say that it goes on; the
     // others are debug lines.
@@ -68,6 +81,8 @@ Item {
     visible: CabVisibility.isShown(appView, root) // qmllint disable unqualified
 
     Component.onCompleted: {
+        if (!bridge.listed)
+            Log.write(Log.WARN, tag("Component.onCompleted"), "No bridge and no client certificate for " + bridge.origin + ", an origin that the director did not list");
         view.profile = AppProfile.forCachePath(cachePath);
         if (sharedObject)
             channel.registerObject("framework", sharedObject);
@@ -97,6 +112,12 @@ Item {
         id: channel
     }
 
+    PageLog {
+        id: pageLog
+
+        droppedTag: appView.tag("view.onJavaScriptConsoleMessage")
+    }
+
     // The bridge belongs to the origin of the application's address. A main-frame navigation to
     // another origin takes the web channel away before its request starts, so that no document of
     // that origin ever has a transport. The channel comes back once a document of the own origin
@@ -107,6 +128,7 @@ Item {
         id: bridge
 
         readonly property string origin: WebAddress.originOf(appView.url)
+        readonly property bool listed: appView.listedByTheDirector(origin)
         property bool open: true
         property string requestedOrigin: origin
         property bool waitForLoadEnd: false
@@ -147,7 +169,7 @@ Item {
 
         anchors.fill: parent
         enabled: appView.enabled && appView.visible
-        webChannel: bridge.open ? channel : null
+        webChannel: bridge.open && bridge.listed ? channel : null
         settings.errorPageEnabled: false
         // Local files and other programs stay out of a page's reach.
         settings.localContentCanAccessFileUrls: false
@@ -188,6 +210,8 @@ Item {
             if (loadingInfo.status === WebEngineView.LoadStartedStatus) {
                 loadingScreen.text = "Applicatie " + appView.name + " aan het laden ...";
                 loadingScreen.subText = "";
+            } else if (appView.leftThePageAsItWas(loadingInfo)) {
+                return;
             } else if (loadingInfo.status === WebEngineView.LoadStoppedStatus || loadingInfo.status === WebEngineView.LoadFailedStatus || notFound) {
                 if (notFound)
                     appView.showCannotLoad("Applicatie niet gevonden");
@@ -219,7 +243,7 @@ Item {
         }
 
         onJavaScriptDialogRequested: function (request) {
-            Log.write(Log.DEBUG, appView.tag("view.onJavaScriptDialogRequested"), "Message: " + request.message);
+            pageLog.write(Log.DEBUG, appView.tag("view.onJavaScriptDialogRequested"), "Message: " + request.message);
             request.accepted = true;
             request.dialogAccept();
         }
@@ -230,7 +254,7 @@ Item {
                 [WebEngineView.WarningMessageLevel]: Log.WARN,
                 [WebEngineView.ErrorMessageLevel]: Log.ERROR
             };
-            Log.write(levels[level] ?? Log.DEBUG, appView.tag("view.onJavaScriptConsoleMessage"), "LineNumber: " + lineNumber + " Message: " + message);
+            pageLog.write(levels[level] ?? Log.DEBUG, appView.tag("view.onJavaScriptConsoleMessage"), "LineNumber: " + lineNumber + " Message: " + message);
         }
 
         onSelectClientCertificate: function (selection) {
@@ -238,10 +262,16 @@ Item {
             Log.write(Log.DEBUG, tag, "Select certs:");
             for (let i = 0; i < selection.certificates.length; ++i)
                 Log.write(Log.DEBUG, tag, selection.certificates[i].subject);
-            if (selection.certificates.length > 0)
+            // The panel's identity goes only to the servers of the director's applications, asked
+            // for by any document or frame. The engine keeps the answer for that server.
+            const server = WebAddress.originOf("https:" + selection.host);
+            if (selection.certificates.length > 0 && appView.listedByTheDirector(server)) {
                 selection.select(0);
-            else
-                selection.selectNone();
+                return;
+            }
+            if (selection.certificates.length > 0)
+                Log.write(Log.WARN, tag, "No client certificate for " + server + ", not a server of the director's applications");
+            selection.selectNone();
         }
 
         onContextMenuRequested: function (request) {

@@ -1,8 +1,9 @@
 import QtQuick
 import QtQuick.Controls
 
-// Draws only: presses pass to whatever lies below. Its texts take the shell window's background
-// colour by the window's id root, so a wait screen works only inside the shell window.
+// Draws only: presses pass to whatever lies below. Its texts, which may hold an application's
+// name, are drawn as plain text in the shell window's background colour, read by the window's id
+// root: a wait screen works only inside the shell window.
 // qmllint disable unqualified
 Rectangle {
     id: waitMessage
@@ -27,6 +28,7 @@ Rectangle {
         anchors.top: busyIndicator.bottom
         anchors.topMargin: 16
         text: waitMessage.text
+        textFormat: Text.PlainText
         color: root.back
         font.family: "Ozna Sans"
         font.pixelSize: 26
@@ -38,6 +40,7 @@ Rectangle {
         anchors.top: mainText.bottom
         anchors.topMargin: 5
         text: waitMessage.subText
+        textFormat: Text.PlainText
         color: root.back
         font.family: "Ozna Sans"
         font.pixelSize: 18

@@ -13,8 +13,9 @@ var DEBUG = 4;
 
 var letters = ["F", "E", "W", "I", "D"];
 
-// The most characters of a message that its line shows: whatever a page, the link or the director
-// hands over costs the log a bounded amount.
+// The most characters of a message, and of a caller tag (which may hold an application's name),
+// that a line shows: whatever a page, the link or the director hands over costs the log a bounded
+// amount.
 var MAX_MESSAGE_LENGTH = 8192;
 
 // Unset until the shell window has read its settings: a comparison with undefined is false,
@@ -29,16 +30,30 @@ function getCurrentDateTimeString() {
     return new Date().toISOString();
 }
 
-function boundedMessage(message) {
-    var text = String(message);
+function boundedText(value) {
+    var text = String(value);
     if (text.length <= MAX_MESSAGE_LENGTH)
         return text;
     return text.substring(0, MAX_MESSAGE_LENGTH) + "... (" + text.length + " characters)";
+}
+
+var controlEscapes = {
+    "\n": "\\n",
+    "\r": "\\r",
+    "\t": "\\t"
+};
+
+// Text from outside (a page, the director, a name) can neither end the line nor steer a
+// terminal: C0 controls and DEL are written as escapes.
+function escapedControls(text) {
+    return text.replace(/[\x00-\x1f\x7f]/g, function (control) {
+        return controlEscapes[control] || "\\x" + ("0" + control.charCodeAt(0).toString(16)).slice(-2);
+    });
 }
 
 function write(level, callingFunction, message) {
     if (level > threshold)
         return;
     var letter = letters.hasOwnProperty(level) ? letters[level] : String(level);
-    console.log(getCurrentDateTimeString() + " - " + callingFunction + " - * - " + letter + " - " + boundedMessage(message));
+    console.log(getCurrentDateTimeString() + " - " + escapedControls(boundedText(callingFunction)) + " - * - " + letter + " - " + escapedControls(boundedText(message)));
 }

@@ -28,6 +28,11 @@ Window {
     // The director link starts once the settings are applied, so that its lines follow logLevel.
     property bool settingsApplied: false
     readonly property int maxApplications: 32
+    // The origins of the director's last application list, kept apart from framework.applications,
+    // which pages may write: the bridge and the client certificate go to these origins only.
+    property var directorOrigins: []
+    // The most characters of a token, written as JSON, that a page has signed.
+    readonly property int maxTokenLength: 65536
 
     function getUpdateScreenCommand() {
         return "brightness-control-set-state";
@@ -57,6 +62,12 @@ Window {
             flags = Qt.Dialog;
             height = 768;
         }
+    }
+
+    // The origins of a director's application list, of the entries that can become views.
+    function originsOf(list) {
+        const entries = Array.isArray(list) ? list.slice(0, maxApplications) : [];
+        return entries.map(app => WebAddress.originOf(app ? app.url : undefined)).filter(origin => origin !== "");
     }
 
     // Of an application list, the entries that become views: web addresses only, and no more than
@@ -184,6 +195,10 @@ Window {
         signal lightSensorChanged(var value)
 
         function signToken(token) {
+            if (JSON.stringify(token === undefined ? null : token).length > root.maxTokenLength) {
+                Log.write(Log.WARN, "main::framework.signToken()", "Refused a token longer than " + root.maxTokenLength + " characters");
+                return;
+            }
             vexoDirectorClient.sendMessage("signToken", token);
         }
 
@@ -310,6 +325,7 @@ Window {
             switch (type) {
             case "applications":
                 Log.write(Log.DEBUG, tag, "Loading applications: " + data);
+                root.directorOrigins = root.originsOf(data);
                 framework.applications = data;
                 framework.renderApplications();
                 if (root.gotApplicationConfig)

@@ -68,12 +68,12 @@ test('the kiosk starts into its wait screen', async (t) => {
         sorted.cachePath = path.join(path.dirname(kiosk.settingsPath), 'cache');
         assert.deepStrictEqual(shellLines, [
             `args: ${kiosk.binary},${kiosk.settingsPath}`,
-            'got VEXO address: 127.0.0.1',
+            'got VEXO address: 127.0.0.1\\n',
             'canLoadClientApps: false',
             `loaded settings: ${JSON.stringify(sorted)}`,
         ]);
-        // The address keeps the line end that get-ip-address printed.
-        assert.match(output, / - D - got VEXO address: 127\.0\.0\.1\n\n/);
+        // The address keeps the line end that get-ip-address printed; the log line shows it escaped.
+        assert.match(output, / - D - got VEXO address: 127\.0\.0\.1\\n\n/);
     });
 
     await t.test('watchdog runs at watchdogIntervalMs with alternating values', () => {

@@ -43,6 +43,7 @@ function listen(server, host) {
 //   /pages/<file>          a file of the pages directory; with ?delay=<ms> answered that much later
 //   /status/<code>         an HTML page answered with that HTTP status
 //   /redirect?to=<address> a 302 redirect to that address
+//   /download              a small file answered as an attachment
 //   POST /control/kill?pid=<pid>   kills a process (a test's renderer) with SIGKILL
 //   POST /control/open     starts listening on the reserved closed port
 //   GET /control/pss?pid=<pid>     the proportional set size of that process and all its
@@ -66,6 +67,13 @@ function handle(request, response) {
     if (status) {
         response.writeHead(Number(status[1]), { 'Content-Type': contentTypes['.html'] });
         return response.end(`<html><body>status ${status[1]}</body></html>`);
+    }
+    if (url.pathname === '/download') {
+        response.writeHead(200, {
+            'Content-Type': 'application/octet-stream',
+            'Content-Disposition': 'attachment; filename="timetable.bin"',
+        });
+        return response.end('timetable');
     }
     if (url.pathname === '/redirect') {
         response.writeHead(302, { Location: url.searchParams.get('to') });

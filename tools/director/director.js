@@ -11,8 +11,10 @@
 //
 // Module: `const director = await startDirector({ pingInterval, pingTimeout, tls })`, then
 // `director.url`, `director.send(name, data)`, `director.restart()`, `director.stop()`, and the
-// events 'connection' {id, url, deviceIp}, 'message' {id, name, data}, 'disconnect' {id, reason}.
-// With `tls` ({key, cert, ...}: Node's TLS server options) it serves wss:// instead of ws://.
+// events 'connection' {id, url, deviceIp, client}, 'refused' {origin, client}, 'message'
+// {id, name, data}, 'disconnect' {id, reason}; client is the common name of the client certificate
+// the connection offered (empty without one). With `tls` ({key, cert, ...}: Node's TLS server
+// options, requestCert among them) it serves wss:// instead of ws://.
 // Command line: see `usage` below; commands arrive on standard input, one JSON object a line.
 
 const http = require('http');
@@ -30,6 +32,11 @@ const LOGGED_ORIGIN_LENGTH = 200;
 function completeEnginePath(req) {
     req.kioskUrl = req.url;
     if (req.url.startsWith(KIOSK_PATH)) req.url = '/socket.io/?' + req.url.slice(KIOSK_PATH.length);
+}
+
+function clientName(req) {
+    const peer = typeof req.socket.getPeerCertificate === 'function' ? req.socket.getPeerCertificate() : null;
+    return (peer && peer.subject && peer.subject.CN) || '';
 }
 
 class Director extends EventEmitter {
@@ -81,6 +88,7 @@ class Director extends EventEmitter {
             this.refusedOrigins.add(shown);
             this.log('refused', { origin: shown, reason: 'a web page\'s connection (Origin header)' });
         }
+        this.emit('refused', { origin: shown, client: clientName(req) });
         return answer('connections from web pages are refused', false);
     }
 
@@ -88,8 +96,9 @@ class Director extends EventEmitter {
         const id = socket.id;
         const url = socket.request.kioskUrl;
         const deviceIp = socket.handshake.query['device-ip'];
-        this.log('connection', { id, url, deviceIp });
-        this.emit('connection', { id, url, deviceIp });
+        const client = clientName(socket.request);
+        this.log('connection', { id, url, deviceIp, client });
+        this.emit('connection', { id, url, deviceIp, client });
         socket.use(([name, data], next) => {
             this.log('message', { id, name, data: name === 'signToken' ? '(not logged)' : data });
             this.emit('message', { id, name, data });

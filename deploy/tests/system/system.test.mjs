@@ -17,7 +17,7 @@ import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { PATH, copyOfBareDebian, nspawnOptions, runInRoot } from '../bare-debian.mjs';
+import { APT_GET, PATH, copyOfBareDebian, nspawnOptions, runInRoot } from '../bare-debian.mjs';
 import { packageLifecycle } from '../package-lifecycle.mjs';
 
 const require = createRequire(import.meta.url);
@@ -106,7 +106,7 @@ before(async () => {
     const root = bare.root;
     const packages = readdirSync(dir).filter((file) => file.endsWith('.deb')).map((file) => `/debs/${file}`);
     const everything = [...packages, ...TEST_PACKAGES].join(' ');
-    const install = runInRoot(root, `apt-get -q -y -o Dpkg::Use-Pty=0 install --no-install-recommends ${everything}`, { '/debs': dir });
+    const install = runInRoot(root, `${APT_GET} install --no-install-recommends ${everything}`, { '/debs': dir });
     assert.equal(install.status, 0, install.stdout + install.stderr);
 
     cpSync(join(HERE, 'units'), join(root, 'etc/systemd/system'), { recursive: true });

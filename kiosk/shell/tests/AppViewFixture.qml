@@ -1,9 +1,11 @@
 import QtQuick
 import QtQuick.Window
 import "qrc:/"
+import "qrc:/webaddress.js" as WebAddress
 
 // Stands in for the shell window around hosted views in the tests: the names a view reads
-// (root.front, root.gotOperatedCab, root.isOperatedCab), the shell's own framework object from
+// (root.front, root.gotOperatedCab, root.isOperatedCab, root.directorOrigins: here the page
+// server's own two origins), the shell's own framework object from
 // a shell window of its own, and the test pages, served on 127.0.0.1 by page-server.js.
 Item {
     id: root
@@ -14,6 +16,7 @@ Item {
     property bool isOperatedCab: false
     readonly property var servers: JSON.parse(testSupport.startHelper("node", [localPath("../../../tests/support/page-server.js"), localPath("pages")]))
     readonly property Window shell: Qt.createComponent("qrc:/main").createObject(null)
+    readonly property var directorOrigins: [WebAddress.originOf(servers.http), WebAddress.originOf(servers.https)]
     property QtObject framework: null
 
     function localPath(relative) {

@@ -167,6 +167,29 @@ AppViewFixture {
             view.destroy();
         }
 
+        // A page's console costs the log a bounded number of lines: a burst of 20 in 5 s, then one
+        // line with the count of those dropped. A forged line end shows escaped.
+        function test_console_flood_is_bounded() {
+            const view = fixture.createView({
+                    "name": "qor",
+                    "url": fixture.page("plain.html?flood")
+                });
+            tryCompare(view, "loaded", true, 10000);
+            const lines = () => fixture.logOf(view, "view.onJavaScriptConsoleMessage");
+            tryVerify(() => lines().length === 2, 5000, "the bridge's lines");
+            const webView = fixture.webView(view);
+            webView.runJavaScript("console.log('forged\\n2025-04-23T11:13:51.042Z - main::root.onCompleted() - * - E - x'); for (let i = 0; i < 100000; ++i) console.log('flood ' + i);");
+            tryVerify(() => lines().some(line => line.startsWith("W - Dropped ")), 10000, "the count of the lines dropped");
+            const written = lines();
+            compare(written.length, 21, written.slice(-3));
+            verify(written[2].endsWith("Message: forged\\n2025-04-23T11:13:51.042Z - main::root.onCompleted() - * - E - x"), written[2]);
+            compare(written[20], "W - Dropped " + (100000 + 1 - 18) + " lines of the page in 5000 ms");
+            webView.runJavaScript("console.log('after the window')");
+            tryVerify(() => lines().length === 22, 5000);
+            verify(lines()[21].endsWith("Message: after the window"), lines()[21]);
+            view.destroy();
+        }
+
         function test_dialogs_are_logged_and_accepted() {
             const view = fixture.createView({
                     "name": "qor",
@@ -268,6 +291,48 @@ AppViewFixture {
             compare(fixture.logOf(view, "view.onNavigationRequested"), data.refused ? [data.refused] : []);
             const started = testSupport.readFile(testSupport.env("FAKE_COMMAND_LOG")).substring(callLogStart).split("\n");
             compare(started.filter(line => line.startsWith("xdg-open")), [], "no program started for an address");
+            view.destroy();
+        }
+
+        // A tapped link whose navigation never commits leaves the application's page as it was: no
+        // ERROR line and no reload.
+        function test_navigation_that_does_not_commit_data() {
+            return [{
+                    "tag": "answer without content",
+                    "address": fixture.servers.http + "/status/204"
+                }, {
+                    "tag": "answer without content from another origin",
+                    "address": fixture.servers.other + "/status/204"
+                }, {
+                    "tag": "download",
+                    "address": fixture.servers.http + "/download"
+                }, {
+                    "tag": "mailto",
+                    "address": "mailto:machinist@example.com"
+                }, {
+                    "tag": "tel",
+                    "address": "tel:+31201234567"
+                }];
+        }
+
+        function test_navigation_that_does_not_commit(data) {
+            const page = "plain.html?stays-" + encodeURIComponent(data.tag);
+            const view = fixture.createView({
+                    "name": "qor",
+                    "url": fixture.page(page)
+                });
+            tryCompare(view, "loaded", true, 10000);
+            const webView = fixture.webView(view);
+            webView.runJavaScript("window.state = 'kept'; document.body.innerHTML = '<a style=\"display:block;width:1000px;height:700px\" href=\"" + data.address + "\">x</a>';");
+            wait(200);
+            mouseClick(webView, 300, 300);
+            tryVerify(() => fixture.logOf(view, "Loading changed").indexOf("D - status: 1 errorCode: -3") !== -1, 5000);
+            wait(2500);
+            compare(fixture.logOf(view, "Failed loading web application"), []);
+            compare(fixture.requestTimes("/pages/" + page).length, 1);
+            let state;
+            webView.runJavaScript("window.state", value => state = value);
+            tryVerify(() => state === "kept", 5000, "the page's own state");
             view.destroy();
         }
 

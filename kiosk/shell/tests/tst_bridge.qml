@@ -292,6 +292,21 @@ AppViewFixture {
             compare(signTokensReceived("stolen"), 0);
         }
 
+        // A link to another origin whose navigation never commits leaves the application's own
+        // document, and with it the bridge, in place.
+        function test_bridge_kept_when_a_foreign_navigation_does_not_commit() {
+            connectDirector();
+            loadPage("plain.html?kept");
+            navigate("link", fixture.servers.http, fixture.servers.other + "/status/204");
+            tryVerify(() => fixture.logOf(view, "Loading changed").indexOf("D - status: 1 errorCode: -3") !== -1, 5000);
+            wait(2500);
+            compare(fixture.requestTimes("/pages/plain.html?kept").length, 1);
+            tryVerify(channelBack, 5000, "the channel is back");
+            inHostedPage("setBrightness(40); window.framework.signToken('kept'); true");
+            tryCompare(fixture.framework, "brightness", 40);
+            tryVerify(() => signTokensReceived("kept") === 1, 5000);
+        }
+
         function test_bridge_back_when_a_load_ends_at_home_data() {
             return [{
                     "tag": "foreign address refusing the connection"
@@ -331,6 +346,45 @@ AppViewFixture {
             compare(lines, ["E - Dropped application \"passwd\", not a web address: scheme \"file\"", "E - Dropped application \"script\", not a web address: scheme \"javascript\""]);
             fixture.framework.applications = [];
             fixture.framework.renderApplications();
+        }
+
+        // The shell window's view of an application, once its page has loaded.
+        function loadedShellView(name) {
+            const repeater = findChild(fixture.shell, "appsBehindMenu");
+            let found = null;
+            tryVerify(() => {
+                    for (let i = 0; i < repeater.count; ++i) {
+                        if (repeater.itemAt(i).name === name)
+                            found = repeater.itemAt(i);
+                    }
+                    return found !== null && found.loaded;
+                }, 10000, name + " loaded");
+            return found;
+        }
+
+        // The director's list is the root of trusted origins: a list that a page writes and renders
+        // gives an origin the director did not list a view without the bridge, until the
+        // director's own list names that origin.
+        function test_only_origins_the_director_listed_get_the_bridge() {
+            const link = findChild(fixture.shell, "vexoDirectorClient");
+            const listed = fixture.page("plain.html?listed");
+            const unlisted = fixture.servers.other + "/pages/plain.html?unlisted";
+            link.messageReceived("applications", [{
+                        "name": "listed",
+                        "url": listed
+                    }]);
+            fixture.webView(loadedShellView("listed")).runJavaScript("window.framework.applications = [{ name: 'listed', url: '" + listed + "' }, { name: 'unlisted', url: '" + unlisted + "' }]; window.framework.renderApplications();");
+            const foreignView = loadedShellView("unlisted");
+            const wc = webView => inPage(webView, "[typeof qt, window.wc]");
+            compare(wc(fixture.webView(foreignView)), ["undefined", undefined]);
+            tryVerify(() => wc(fixture.webView(loadedShellView("listed")))[1] === true, 5000, "the listed origin's bridge");
+            compare(fixture.logOf(foreignView, "Component.onCompleted"), ["W - No bridge and no client certificate for " + fixture.servers.other + ", an origin that the director did not list"]);
+            link.messageReceived("applications", [{
+                        "name": "unlisted",
+                        "url": unlisted
+                    }]);
+            tryVerify(() => wc(fixture.webView(loadedShellView("unlisted")))[1] === true, 5000, "the bridge once the director lists the origin");
+            link.messageReceived("applications", []);
         }
 
         // The globals of a hosted page beyond those of a fresh window: the web view's transport

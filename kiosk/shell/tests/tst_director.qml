@@ -3,7 +3,8 @@ import QtTest
 import QtWebSockets
 
 // The shell window's side of the director link: application lists into views and menu buttons,
-// the cab state, identifiers, signed tokens, the wait screen texts, and "signToken" on the link.
+// the cab state, identifiers, signed tokens, the wait screen texts, and "signToken" on the link;
+// the director's texts drawn as plain text.
 ShellTestCase {
     id: testCase
 
@@ -221,6 +222,30 @@ ShellTestCase {
         compare([framework.currentApp, framework.lastApp], ["qor", "qor"]);
         // A destroyed object keeps no properties.
         tryVerify(() => oldViews.every(view => view.name === undefined), 5000, "the old views are destroyed");
+    }
+
+    // A name and a menu text are drawn as the text they are, never as markup: the labels are as
+    // wide as their text written out, and the shell fetches no image they name.
+    function test_texts_drawn_as_plain_text() {
+        createShell(settings());
+        const image = query => "<img src=\"" + pages.http + "/pages/plain.html?" + query + "\" width=\"300\" height=\"300\">";
+        send("applications", [entry("<b>qor</b>" + image("name-image"), {
+                        "url": pages.http + "/pages/plain.html?delay=60000",
+                        "menuText": "<b>QOR</b>" + image("menu-image")
+                    })]);
+        part("framework").showMenu = true;
+        const view = allViews()[0];
+        const loadingScreen = Array.from(view.children).find(child => child.subText !== undefined);
+        tryVerify(() => loadingScreen.text.startsWith("Applicatie <b>qor</b>"), 5000, loadingScreen.text);
+        const labels = [menuButtons()[0].children[0], loadingScreen.children[1]];
+        const plain = Qt.createQmlObject("import QtQuick; Text { textFormat: Text.PlainText }", shell.contentItem);
+        for (const label of labels) {
+            plain.font = label.font;
+            plain.text = label.text;
+            compare(label.contentWidth, plain.contentWidth, label.text);
+        }
+        wait(1000);
+        compare(testSupport.readFile(pages.log).split("\n").filter(line => line.indexOf("-image") !== -1), []);
     }
 
     // The director's entries arrive as they are: a field may change type from one entry to the
@@ -639,6 +664,28 @@ ShellTestCase {
         framework.signToken("again");
         tryVerify(() => signTokens().length === 3, 5000);
         compare(signTokens()[2], "42[\"signToken\", \"again\"]");
+    }
+
+    // A token goes to the director only up to 65536 characters of JSON; a longer one is refused
+    // with a line that names the bound and shows nothing of the token.
+    function test_tokens_beyond_the_bound_are_refused() {
+        createShell(settings({
+                    "vexoDirectorEdgeEndpoint": String(director.url).replace(/\/$/, "")
+                }));
+        const framework = part("framework");
+        tryVerify(() => part("vexoDirectorClient").connected, 10000, "connected to the director");
+        director.received = [];
+        const longest = "k".repeat(65536 - 2);
+        framework.signToken("x" + longest);
+        framework.signToken({
+                "token": "y".repeat(10 * 1024 * 1024)
+            });
+        framework.signToken(longest);
+        tryVerify(() => director.received.some(message => message.startsWith("42")), 5000);
+        compare(director.received.filter(message => message.startsWith("42")).map(message => message.length), ["42[\"signToken\", ]".length + longest.length + 2]);
+        compare(shellLines("main::framework.signToken()"), ["W - Refused a token longer than 65536 characters", "W - Refused a token longer than 65536 characters"]);
+        verify(!testSupport.logLines().some(line => line.indexOf("xkkkk") !== -1 || line.indexOf("yyyy") !== -1), "a token in the log");
+        director.received = [];
     }
 
     name: "Director"

@@ -84,6 +84,48 @@ TestCase {
         compare(lines[0].substring(lines[0].indexOf(" - * - D - ") + " - * - D - ".length), data.shown);
     }
 
+    // A caller tag holds an application's name, which the director chooses: it is bounded alike.
+    function test_long_tag() {
+        testSupport.clearLog();
+        Log.write(Log.DEBUG, "VexoAppView::" + "n".repeat(1024 * 1024) + ": view.onUrlChanged", "url");
+        const lines = testSupport.logLines();
+        compare(lines.length, 1);
+        const shown = "VexoAppView::" + "n".repeat(Log.MAX_MESSAGE_LENGTH - "VexoAppView::".length) + "... (" + (1024 * 1024 + "VexoAppView::: view.onUrlChanged".length) + " characters)";
+        verify(lines[0].endsWith(" - " + shown + " - * - D - url"), lines[0].substring(0, 200));
+    }
+
+    // Text from outside cannot forge a line: line ends, every other C0 control and DEL are written
+    // as escapes, in the message and in the caller tag (which may hold an application's name).
+    function test_controls_escaped_data() {
+        return [{
+                "tag": "forged line end",
+                "message": "x\n2025-04-23T11:13:51.042Z - main::root.onCompleted() - * - E - forged",
+                "shown": "x\\n2025-04-23T11:13:51.042Z - main::root.onCompleted() - * - E - forged"
+            }, {
+                "tag": "carriage return and tab",
+                "message": "a\rb\tc",
+                "shown": "a\\rb\\tc"
+            }, {
+                "tag": "other C0 controls and DEL",
+                "message": "\x00\x1b[2J\x1f\x7f",
+                "shown": "\\x00\\x1b[2J\\x1f\\x7f"
+            }, {
+                "tag": "text around the controls unchanged",
+                "message": "é \\n ~ \u2028",
+                "shown": "é \\n ~ \u2028"
+            }];
+    }
+
+    function test_controls_escaped(data) {
+        testSupport.clearLog();
+        Log.write(Log.DEBUG, tag, data.message);
+        Log.write(Log.DEBUG, "VexoAppView::" + data.message + ": view.onUrlChanged", "");
+        const lines = testSupport.logLines().filter(line => line.indexOf(" - * - D - ") !== -1);
+        compare(lines.length, 2);
+        compare(lines[0].substring(lines[0].indexOf(" - " + tag + " - * - D - ") + tag.length + 14), data.shown);
+        verify(lines[1].indexOf(" - VexoAppView::" + data.shown + ": view.onUrlChanged - * - D - ") !== -1, lines[1]);
+    }
+
     function test_time_stamp() {
         verify(/^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z$/.test(Log.getCurrentDateTimeString()));
     }

@@ -1,0 +1,149 @@
+'use strict';
+// The real VexoKiosk under Xvfb: the panel's client certificate goes only to the servers of the
+// director's applications. A listed application embeds a frame and an image of another server and
+// then leads to a page of that server, which opens a WebSocket of its own to the director. Every
+// server asks for a client certificate and records whose it got; the settings' CA signed all
+// their certificates, made with openssl for each run.
+
+const test = require('node:test');
+const assert = require('node:assert');
+const fs = require('fs');
+const https = require('https');
+const os = require('os');
+const path = require('path');
+const { execFileSync } = require('child_process');
+const { startKiosk, waitFor } = require('../support/kiosk-process');
+const { startDirector } = require('../../tools/director/director');
+const { jsonLog } = require('../../tools/director/json-log');
+
+const TIMEOUT_MS = 30000;
+const PANEL = 'cab-display-1';
+
+// The settings' CA, one server certificate for 127.0.0.1 and the panel's client certificate (its
+// key encrypted with the pass phrase, then the certificate, in one file as the kiosk reads it).
+function makeCertificates(passPhrase) {
+    const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'kiosk-client-certificate-'));
+    const openssl = (...args) => execFileSync('openssl', args, { cwd: dir, stdio: 'pipe' });
+    const file = (name) => path.join(dir, name);
+    const signed = (name, subject, keyArgs, extensions) => {
+        fs.writeFileSync(file(`${name}.ext`), extensions.join('\n') + '\n');
+        openssl('req', '-newkey', 'rsa:2048', ...keyArgs, '-keyout', `${name}.key`, '-out', `${name}.csr`, '-subj', subject);
+        openssl('x509', '-req', '-in', `${name}.csr`, '-CA', 'ca.crt', '-CAkey', 'ca.key', '-CAcreateserial',
+            '-out', `${name}.crt`, '-days', '2', '-extfile', `${name}.ext`);
+    };
+    openssl('req', '-x509', '-newkey', 'rsa:2048', '-nodes', '-keyout', 'ca.key', '-out', 'ca.crt', '-days', '2',
+        '-subj', '/CN=Vexo Test Root');
+    signed('server', '/CN=127.0.0.1', ['-nodes'],
+        ['subjectAltName=IP:127.0.0.1', 'basicConstraints=CA:FALSE', 'extendedKeyUsage=serverAuth']);
+    signed('client', `/CN=${PANEL}`, ['-passout', `pass:${passPhrase}`],
+        ['basicConstraints=CA:FALSE', 'extendedKeyUsage=clientAuth']);
+    fs.writeFileSync(file('client.pem'), fs.readFileSync(file('client.key')) + fs.readFileSync(file('client.crt')));
+    const read = (name) => fs.readFileSync(file(name));
+    // Node's TLS server options of every server here: asking for a client certificate, taking
+    // whatever comes.
+    const serverTls = {
+        key: read('server.key'),
+        cert: read('server.crt'),
+        ca: read('ca.crt'),
+        requestCert: true,
+        rejectUnauthorized: false
+    };
+    return { dir, file, serverTls };
+}
+
+function clientName(req) {
+    const peer = req.socket.getPeerCertificate();
+    return (peer && peer.subject && peer.subject.CN) || '';
+}
+
+// An HTTPS server that asks for a client certificate, answers each path from pages (a function of
+// the request giving [content type, body]) and records every request as "<path> <client name>".
+async function startServer(certificates, pages) {
+    const requests = [];
+    const server = https.createServer(certificates.serverTls, (req, res) => {
+        requests.push(`${req.url} ${clientName(req)}`);
+        const page = pages[req.url];
+        if (!page) {
+            res.writeHead(404);
+            return res.end();
+        }
+        const [type, body] = page();
+        res.writeHead(200, { 'Content-Type': type, 'Cache-Control': 'no-store' });
+        res.end(body);
+    });
+    await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+    return {
+        origin: `https://127.0.0.1:${server.address().port}`,
+        requests,
+        stop: () => new Promise((resolve) => {
+            server.closeAllConnections?.();
+            server.close(resolve);
+        }),
+    };
+}
+
+const html = (body) => () => ['text/html', `<!doctype html><title>page</title>${body}`];
+
+test('the panel\'s client certificate goes only to the servers of the director\'s applications', async (t) => {
+    const passPhrase = `pass-phrase-${process.pid}`;
+    const certificates = makeCertificates(passPhrase);
+    t.after(() => fs.rmSync(certificates.dir, { recursive: true, force: true }));
+    const director = await startDirector({ tls: certificates.serverTls, log: jsonLog('director', process.stderr) });
+    t.after(() => director.stop());
+    const connections = [];
+    const refused = [];
+    const signTokens = [];
+    director.on('connection', (connection) => connections.push(connection));
+    director.on('refused', (refusal) => refused.push(refusal));
+    director.on('message', (message) => message.name === 'signToken' && signTokens.push(message.data));
+
+    // The other server: a frame, an image and a page that speaks to the director itself.
+    const socketAddress = `${director.url}/socket.io/?EIO=3&transport=websocket`;
+    const other = await startServer(certificates, {
+        '/frame': html('<p>frame</p>'),
+        '/image': () => ['image/svg+xml', '<svg xmlns="http://www.w3.org/2000/svg" width="1" height="1"/>'],
+        '/page': html(`<script>
+function connect() {
+    var socket = new WebSocket(${JSON.stringify(socketAddress)});
+    socket.onopen = function () { socket.send('42["signToken","from the page"]'); };
+    }
+fetch(${JSON.stringify(director.url.replace(/^wss:/, 'https:') + '/')}).then(connect, connect);
+</script>`),
+    });
+    t.after(() => other.stop());
+    const application = await startServer(certificates, {
+        '/': html(`<iframe src="${other.origin}/frame"></iframe><img src="${other.origin}/image">
+<script>addEventListener("load", function () { setTimeout(function () { location.href = "${other.origin}/page"; }, 500); });</script>`),
+    });
+    t.after(() => application.stop());
+    director.on('connection', () => director.send('applications', [{ name: 'qor', url: `${application.origin}/`, menuText: 'QOR' }]));
+
+    const kiosk = startKiosk({
+        vexoDirectorEdgeEndpoint: director.url,
+        cachePath: 'cache',
+        caRootCert: certificates.file('ca.crt'),
+        clientCert: certificates.file('client.pem'),
+        clientCertPwd: passPhrase,
+        logLevel: 'debug',
+    });
+    t.after(() => kiosk.stop());
+
+    await waitFor(() => other.requests.some((request) => request.startsWith('/page ')), TIMEOUT_MS,
+        'the other server\'s page');
+    await waitFor(() => refused.length > 0, TIMEOUT_MS, 'the page\'s own connection to the director');
+    await new Promise((resolve) => setTimeout(resolve, 1000));
+
+    assert.deepStrictEqual(application.requests.filter((request) => request.startsWith('/ ')), [`/ ${PANEL}`]);
+    // Each request to the other server, the frame's and the image's among them, came without.
+    assert.deepStrictEqual(['/frame ', '/image ', '/page '].filter((request) => !other.requests.includes(request)), []);
+    assert.deepStrictEqual(other.requests.filter((request) => !request.endsWith(' ')), []);
+    // The kiosk's own link offers the certificate; the page's connection none, and it is refused.
+    assert.deepStrictEqual(connections.map((connection) => connection.client), [PANEL]);
+    assert.deepStrictEqual(refused.map((refusal) => [refusal.origin, refusal.client]), [[other.origin, '']]);
+    assert.deepStrictEqual(signTokens, []);
+    for (const server of [other.origin, `https://127.0.0.1:${new URL(director.url).port}`]) {
+        assert.ok(kiosk.output().includes(`view.onSelectClientCertificate - * - W - No client certificate for ${server}, not a server of the director's applications`),
+            `the warning for ${server}`);
+    }
+    assert.ok(!kiosk.output().includes(passPhrase), 'the pass phrase in the output');
+});
