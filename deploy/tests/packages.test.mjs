@@ -63,6 +63,7 @@ test('luxreg: the daemon, its unit, user, state file entry, module and manual pa
         '/usr/lib/tmpfiles.d/luxreg.conf': '-rw-r--r--',
         '/usr/lib/sysusers.d/luxreg.conf': '-rw-r--r--',
         '/usr/lib/modules-load.d/luxreg.conf': '-rw-r--r--',
+        '/usr/lib/udev/rules.d/90-luxreg.rules': '-rw-r--r--',
         '/usr/share/doc/luxreg/README.md': '-rw-r--r--',
         '/usr/share/man/man8/luxreg.8.gz': '-rw-r--r--',
     });

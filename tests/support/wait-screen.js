@@ -42,4 +42,4 @@ async function firstFrameShowing(program, shows) {
 const firstWaitScreenFrame = (kiosk) => firstFrameShowing(kiosk, showsWaitScreen);
 const firstFullScreenFrame = (program) => firstFrameShowing(program, showsFullScreenWindow);
 
-module.exports = { firstWaitScreenFrame, firstFullScreenFrame };
+module.exports = { firstWaitScreenFrame, firstFullScreenFrame, showsWaitScreen };

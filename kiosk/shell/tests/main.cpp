@@ -3,12 +3,14 @@
 // resource bundle under "qrc:/" and the three context properties: ipAddress from
 // KIOSK_TEST_IP_ADDRESS (empty when unset), appSettings undefined and appPath empty (the tests give
 // their documents settings of their own), and testSupport for the tests themselves.
+// KIOSK_TEST_OPENGL_ES=1 asks for an OpenGL ES context, as the panel's display (eglfs) gives.
 #include "compileddocuments.h"
 #include "startup.h"
 #include "testsupport.h"
 
 #include <QQmlContext>
 #include <QQmlEngine>
+#include <QSurfaceFormat>
 #include <QtQuickTest>
 #include <QtWebEngineQuick/qtwebenginequickglobal.h>
 
@@ -30,6 +32,11 @@ public slots:
 
 int main(int argc, char *argv[])
 {
+    if (qEnvironmentVariableIntValue("KIOSK_TEST_OPENGL_ES")) {
+        QSurfaceFormat format = QSurfaceFormat::defaultFormat();
+        format.setRenderableType(QSurfaceFormat::OpenGLES);
+        QSurfaceFormat::setDefaultFormat(format);
+    }
     QtWebEngineQuick::initialize();
     qml_register_types_Application();
     keepCompiledDocuments();
