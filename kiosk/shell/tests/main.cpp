@@ -5,10 +5,8 @@
 // their documents settings of their own); and for the tests themselves module KioskTest, the
 // singleton TestSupport. KIOSK_TEST_OPENGL_ES=1 asks for an OpenGL ES context, as the panel's
 // display (eglfs) gives.
-#include "application.h"
-#include "boundedwebsocket.h"
-#include "hostedtls.h"
-#include "servicestatus.h"
+#include "compileddocuments.h"
+#include "startup.h"
 
 #include <QQmlContext>
 #include <QQmlEngine>
@@ -42,10 +40,8 @@ int main(int argc, char *argv[])
         QSurfaceFormat::setDefaultFormat(format);
     }
     QtWebEngineQuick::initialize();
-    registerAppLaunch();
-    registerBoundedWebSocket();
-    registerHostedTls();
-    registerServiceStatus();
+    qml_register_types_Application();
+    keepCompiledDocuments();
     qml_register_types_KioskTest();
     Setup setup;
     return quick_test_main_with_setup(argc, argv, "kiosk_quick_tests", nullptr, &setup);
