@@ -17,12 +17,16 @@ Item {
     property string url: ""
     property string cachePath: "/tmp/"
     property bool loaded: false
+    // The view's web engine page, replaced by a new one when its renderer is lost.
+    readonly property WebEngineView webView: webViewLoader.item
     property bool alwaysVisible: true
     property bool visibleInOperatedCab: true
     property bool visibleInNonOperatedCab: true
     // Loads in a row that failed, and whether the application's load has been said since.
     property int failedLoads: 0
     property bool loadSaid: false
+    // Whether the page's renderer died since the page was last (re)built.
+    property bool rendererLost: false
 
     function tag(handler) {
         return "VexoAppView::" + name + ": " + handler;
@@ -43,7 +47,7 @@ Item {
     // no program) ends aborted while the document it started from is still shown: nothing failed.
     function leftThePageAsItWas(loadingInfo) {
         const aborted = -3;
-        return loadingInfo.errorCode === aborted && loaded && String(loadingInfo.url) !== String(view.url);
+        return loadingInfo.errorCode === aborted && loaded && String(loadingInfo.url) !== String(webView.url);
     }
 
     // A failing load is retried every 2000 ms for as long as it fails: its first failure is an
@@ -65,6 +69,16 @@ Item {
         failedLoads = 0;
     }
 
+    // A page whose renderer died is not loaded again in the same web engine page: the engine would
+    // leave the bridge script bound to the dead frame, and a page of a view created later could be
+    // left without it. A new page starts from the application's address.
+    function rebuildWebView() {
+        rendererLost = false;
+        bridge.reset();
+        webViewLoader.active = false;
+        webViewLoader.active = true;
+    }
+
     // One reload per 2000 ms at most: a failure while a retry is pending changes nothing.
     function scheduleRetry() {
         if (!retryTimer.running)
@@ -83,18 +97,9 @@ Item {
     Component.onCompleted: {
         if (!bridge.listed)
             Log.write(Log.WARN, tag("Component.onCompleted"), "No bridge and no client certificate for " + bridge.origin + ", an origin that the director did not list");
-        view.profile = AppProfile.forCachePath(cachePath);
         if (sharedObject)
             channel.registerObject("framework", sharedObject);
-        // Qt reads the sub-frame flag of a script given as an object under "runOnSubframes".
-        view.userScripts.collection = [{
-                "name": "framework",
-                "sourceUrl": "qrc:///framework",
-                "injectionPoint": WebEngineScript.DocumentReady,
-                "worldId": WebEngineScript.MainWorld,
-                "runOnSubframes": true
-            }];
-        view.url = url;
+        webViewLoader.active = true;
     }
 
     Timer {
@@ -104,7 +109,10 @@ Item {
         repeat: false
         onTriggered: {
             appView.loaded = false;
-            view.reload();
+            if (appView.rendererLost)
+                appView.rebuildWebView();
+            else
+                appView.webView.reload();
         }
     }
 
@@ -133,6 +141,12 @@ Item {
         property string requestedOrigin: origin
         property bool waitForLoadEnd: false
 
+        function reset() {
+            open = true;
+            requestedOrigin = origin;
+            waitForLoadEnd = false;
+        }
+
         function requested(address, byShell) {
             requestedOrigin = WebAddress.originOf(address);
             if (requestedOrigin !== origin) {
@@ -144,15 +158,15 @@ Item {
         }
 
         function addressChanged() {
-            if (!open && !waitForLoadEnd && requestedOrigin === origin && WebAddress.originOf(view.url) === origin)
+            if (!open && !waitForLoadEnd && requestedOrigin === origin && WebAddress.originOf(appView.webView.url) === origin)
                 reopen();
         }
 
         function loadEnded() {
-            if (view.loading)
+            if (appView.webView.loading)
                 return;
             waitForLoadEnd = false;
-            if (!open && WebAddress.originOf(view.url) === origin)
+            if (!open && WebAddress.originOf(appView.webView.url) === origin)
                 reopen();
         }
 
@@ -160,122 +174,149 @@ Item {
         // its channel is set up now.
         function reopen() {
             open = true;
-            view.runJavaScript("if (typeof initWebChannel === 'function' && typeof qt === 'object' && qt.webChannelTransport && !qt.webChannelTransport.onmessage) initWebChannel();");
+            appView.webView.runJavaScript("if (typeof initWebChannel === 'function' && typeof qt === 'object' && qt.webChannelTransport && !qt.webChannelTransport.onmessage) initWebChannel();");
         }
     }
 
-    WebEngineView {
-        id: view
+    Loader {
+        id: webViewLoader
 
         anchors.fill: parent
-        enabled: appView.enabled && appView.visible
-        webChannel: bridge.open && bridge.listed ? channel : null
-        settings.errorPageEnabled: false
-        // Local files and other programs stay out of a page's reach.
-        settings.localContentCanAccessFileUrls: false
-        settings.localContentCanAccessRemoteUrls: false
-        settings.unknownUrlSchemePolicy: WebEngineSettings.DisallowUnknownUrlSchemes
+        active: false
+        sourceComponent: webViewComponent
+    }
 
-        // While the view is being created its address is still empty: nothing to reopen yet.
-        onEnabledChanged: {
-            if (enabled || String(url) === "")
-                return;
-            Log.write(Log.DEBUG, appView.tag("view.onEnabledChanged"), "Reopening");
-            url = "";
-            url = appView.url;
-        }
+    Component {
+        id: webViewComponent
 
-        onUrlChanged: {
-            Log.write(Log.DEBUG, appView.tag("view.onUrlChanged"), "url: " + url);
-            bridge.addressChanged();
-        }
+        WebEngineView {
+            id: view
 
-        // The application's documents come from web addresses only.
-        onNavigationRequested: function (request) {
-            if (!request.isMainFrame)
-                return;
-            if (!WebAddress.isWebAddress(request.url)) {
-                Log.write(Log.WARN, appView.tag("view.onNavigationRequested"), "Refused an address with " + WebAddress.schemeForLog(request.url));
-                request.reject();
-                return;
+            anchors.fill: parent
+            enabled: appView.enabled && appView.visible
+            webChannel: bridge.open && bridge.listed ? channel : null
+            settings.errorPageEnabled: false
+            // Local files and other programs stay out of a page's reach.
+            settings.localContentCanAccessFileUrls: false
+            settings.localContentCanAccessRemoteUrls: false
+            settings.unknownUrlSchemePolicy: WebEngineSettings.DisallowUnknownUrlSchemes
+
+            Component.onCompleted: {
+                profile = AppProfile.forCachePath(appView.cachePath);
+                // Qt reads the sub-frame flag of a script given as an object under "runOnSubframes".
+                userScripts.collection = [{
+                        "name": "framework",
+                        "sourceUrl": "qrc:///framework",
+                        "injectionPoint": WebEngineScript.DocumentReady,
+                        "worldId": WebEngineScript.MainWorld,
+                        "runOnSubframes": true
+                    }];
+                url = appView.url;
             }
-            bridge.requested(request.url, request.navigationType === WebEngineNavigationRequest.TypedNavigation);
-        }
 
-        onLoadingChanged: function (loadingInfo) {
-            Log.write(Log.DEBUG, appView.tag("Loading changed"), "status: " + loadingInfo.status + " errorCode: " + loadingInfo.errorCode);
-            if (loadingInfo.status !== WebEngineView.LoadStartedStatus)
-                bridge.loadEnded();
-            const notFound = loadingInfo.errorCode === 404 || loadingInfo.errorCode === 502;
-            if (loadingInfo.status === WebEngineView.LoadStartedStatus) {
-                loadingScreen.text = "Applicatie " + appView.name + " aan het laden ...";
-                loadingScreen.subText = "";
-            } else if (appView.leftThePageAsItWas(loadingInfo)) {
-                return;
-            } else if (loadingInfo.status === WebEngineView.LoadStoppedStatus || loadingInfo.status === WebEngineView.LoadFailedStatus || notFound) {
-                if (notFound)
-                    appView.showCannotLoad("Applicatie niet gevonden");
-                appView.reportFailedLoad(url, loadingInfo.errorCode);
+            // While the view is being created its address is still empty: nothing to reopen yet.
+            // A page without its renderer is rebuilt by the pending retry.
+            onEnabledChanged: {
+                if (enabled || String(url) === "" || appView.rendererLost)
+                    return;
+                Log.write(Log.DEBUG, appView.tag("view.onEnabledChanged"), "Reopening");
+                url = "";
+                url = appView.url;
+            }
+
+            onUrlChanged: {
+                Log.write(Log.DEBUG, appView.tag("view.onUrlChanged"), "url: " + url);
+                bridge.addressChanged();
+            }
+
+            // The application's documents come from web addresses only.
+            onNavigationRequested: function (request) {
+                if (!request.isMainFrame)
+                    return;
+                if (!WebAddress.isWebAddress(request.url)) {
+                    Log.write(Log.WARN, appView.tag("view.onNavigationRequested"), "Refused an address with " + WebAddress.schemeForLog(request.url));
+                    request.reject();
+                    return;
+                }
+                bridge.requested(request.url, request.navigationType === WebEngineNavigationRequest.TypedNavigation);
+            }
+
+            onLoadingChanged: function (loadingInfo) {
+                Log.write(Log.DEBUG, appView.tag("Loading changed"), "status: " + loadingInfo.status + " errorCode: " + loadingInfo.errorCode);
+                if (loadingInfo.status !== WebEngineView.LoadStartedStatus)
+                    bridge.loadEnded();
+                const notFound = loadingInfo.errorCode === 404 || loadingInfo.errorCode === 502;
+                if (loadingInfo.status === WebEngineView.LoadStartedStatus) {
+                    loadingScreen.text = "Applicatie " + appView.name + " aan het laden ...";
+                    loadingScreen.subText = "";
+                } else if (appView.leftThePageAsItWas(loadingInfo)) {
+                    return;
+                } else if (loadingInfo.status === WebEngineView.LoadStoppedStatus || loadingInfo.status === WebEngineView.LoadFailedStatus || notFound) {
+                    if (notFound)
+                        appView.showCannotLoad("Applicatie niet gevonden");
+                    appView.reportFailedLoad(url, loadingInfo.errorCode);
+                    appView.scheduleRetry();
+                } else {
+                    appView.loaded = true;
+                    appView.reportLoaded();
+                }
+            }
+
+            // A renderer that dies leaves a blank page: a new page loads it on the retry path.
+            onRenderProcessTerminated: function (terminationStatus, exitCode) {
+                if (terminationStatus === WebEngineView.NormalTerminationStatus)
+                    return;
+                Log.write(Log.ERROR, appView.tag("view.onRenderProcessTerminated"), "status: " + terminationStatus + " exitCode: " + exitCode);
+                appView.rendererLost = true;
                 appView.scheduleRetry();
-            } else {
-                appView.loaded = true;
-                appView.reportLoaded();
             }
-        }
 
-        // A renderer that dies leaves a blank page: load it again on the retry path.
-        onRenderProcessTerminated: function (terminationStatus, exitCode) {
-            if (terminationStatus === WebEngineView.NormalTerminationStatus)
-                return;
-            Log.write(Log.ERROR, appView.tag("view.onRenderProcessTerminated"), "status: " + terminationStatus + " exitCode: " + exitCode);
-            appView.scheduleRetry();
-        }
-
-        onCertificateError: function (error) {
-            // The engine knows only its own roots; the kiosk's CA certificates count as well.
-            if (HostedTls.isTrustedChain(error)) {
-                error.acceptCertificate();
-                return;
+            onCertificateError: function (error) {
+                // The engine knows only its own roots; the kiosk's CA certificates count as well.
+                if (HostedTls.isTrustedChain(error)) {
+                    error.acceptCertificate();
+                    return;
+                }
+                Log.write(Log.ERROR, appView.tag("view.onCertificateError"), "Certificate Error: " + error.type + " Description: " + error.description);
+                appView.showCannotLoad("Certificaat fout");
+                error.rejectCertificate();
             }
-            Log.write(Log.ERROR, appView.tag("view.onCertificateError"), "Certificate Error: " + error.type + " Description: " + error.description);
-            appView.showCannotLoad("Certificaat fout");
-            error.rejectCertificate();
-        }
 
-        onJavaScriptDialogRequested: function (request) {
-            pageLog.write(Log.DEBUG, appView.tag("view.onJavaScriptDialogRequested"), "Message: " + request.message);
-            request.accepted = true;
-            request.dialogAccept();
-        }
-
-        onJavaScriptConsoleMessage: function (level, message, lineNumber, sourceID) {
-            const levels = {
-                [WebEngineView.InfoMessageLevel]: Log.INFO,
-                [WebEngineView.WarningMessageLevel]: Log.WARN,
-                [WebEngineView.ErrorMessageLevel]: Log.ERROR
-            };
-            pageLog.write(levels[level] ?? Log.DEBUG, appView.tag("view.onJavaScriptConsoleMessage"), "LineNumber: " + lineNumber + " Message: " + message);
-        }
-
-        onSelectClientCertificate: function (selection) {
-            const tag = appView.tag("view.onSelectClientCertificate");
-            Log.write(Log.DEBUG, tag, "Select certs:");
-            for (let i = 0; i < selection.certificates.length; ++i)
-                Log.write(Log.DEBUG, tag, selection.certificates[i].subject);
-            // The panel's identity goes only to the servers of the director's applications, asked
-            // for by any document or frame. The engine keeps the answer for that server.
-            const server = WebAddress.originOf("https:" + selection.host);
-            if (selection.certificates.length > 0 && appView.listedByTheDirector(server)) {
-                selection.select(0);
-                return;
+            onJavaScriptDialogRequested: function (request) {
+                pageLog.write(Log.DEBUG, appView.tag("view.onJavaScriptDialogRequested"), "Message: " + request.message);
+                request.accepted = true;
+                request.dialogAccept();
             }
-            if (selection.certificates.length > 0)
-                Log.write(Log.WARN, tag, "No client certificate for " + server + ", not a server of the director's applications");
-            selection.selectNone();
-        }
 
-        onContextMenuRequested: function (request) {
-            request.accepted = true;
+            onJavaScriptConsoleMessage: function (level, message, lineNumber, sourceID) {
+                const levels = {
+                    [WebEngineView.InfoMessageLevel]: Log.INFO,
+                    [WebEngineView.WarningMessageLevel]: Log.WARN,
+                    [WebEngineView.ErrorMessageLevel]: Log.ERROR
+                };
+                pageLog.write(levels[level] ?? Log.DEBUG, appView.tag("view.onJavaScriptConsoleMessage"), "LineNumber: " + lineNumber + " Message: " + message);
+            }
+
+            onSelectClientCertificate: function (selection) {
+                const tag = appView.tag("view.onSelectClientCertificate");
+                Log.write(Log.DEBUG, tag, "Select certs:");
+                for (let i = 0; i < selection.certificates.length; ++i)
+                    Log.write(Log.DEBUG, tag, selection.certificates[i].subject);
+                // The panel's identity goes only to the servers of the director's applications, asked
+                // for by any document or frame. The engine keeps the answer for that server.
+                const server = WebAddress.originOf("https:" + selection.host);
+                if (selection.certificates.length > 0 && appView.listedByTheDirector(server)) {
+                    selection.select(0);
+                    return;
+                }
+                if (selection.certificates.length > 0)
+                    Log.write(Log.WARN, tag, "No client certificate for " + server + ", not a server of the director's applications");
+                selection.selectNone();
+            }
+
+            onContextMenuRequested: function (request) {
+                request.accepted = true;
+            }
         }
     }
 
