@@ -336,21 +336,49 @@ AppViewFixture {
             view.destroy();
         }
 
+        function hasBridge(view) {
+            let state;
+            fixture.webView(view).runJavaScript("window.wc === true", value => state = value);
+            tryVerify(() => state !== undefined, 5000);
+            return state;
+        }
+
+        // A renderer that dies is replaced, and neither the view nor a view created after it is left
+        // without its bridge; the engine's own state after a failed load and a lost renderer made
+        // a later view's page lose its bridge script in most runs of three rounds.
         function test_killed_renderer_is_reloaded() {
-            const view = fixture.createView({
-                    "name": "qor",
-                    "url": fixture.page("plain.html?renderer")
-                });
-            tryCompare(view, "loaded", true, 10000);
-            const pid = fixture.webView(view).renderProcessPid;
-            verify(pid > 0);
-            fixture.control("kill?pid=" + pid);
-            tryVerify(() => fixture.logOf(view, "view.onRenderProcessTerminated").length === 1, 10000);
-            verify(/^E - status: [123] exitCode: /.test(fixture.logOf(view, "view.onRenderProcessTerminated")[0]));
-            tryVerify(() => fixture.requestTimes("/pages/plain.html?renderer").length === 2, 10000);
-            tryCompare(view, "loaded", true, 10000);
-            verify(fixture.webView(view).renderProcessPid !== pid);
-            view.destroy();
+            for (let round = 0; round < 3; ++round) {
+                const failing = fixture.createView({
+                        "name": "qor",
+                        "url": fixture.servers.http + "/status/404?round" + round
+                    });
+                tryVerify(() => fixture.requestTimes("/status/404?round" + round).length >= 2, 10000);
+                failing.destroy();
+                const address = "/pages/bridge.html?renderer" + round;
+                const view = fixture.createView({
+                        "name": "qor",
+                        "url": fixture.servers.http + address
+                    });
+                tryCompare(view, "loaded", true, 10000);
+                const pid = fixture.webView(view).renderProcessPid;
+                verify(pid > 0);
+                fixture.control("kill?pid=" + pid);
+                tryVerify(() => fixture.logOf(view, "view.onRenderProcessTerminated").length === 1, 10000);
+                verify(/^E - status: [123] exitCode: /.test(fixture.logOf(view, "view.onRenderProcessTerminated")[0]));
+                tryVerify(() => fixture.requestTimes(address).length === 2, 10000);
+                tryCompare(view, "loaded", true, 10000);
+                verify(fixture.webView(view).renderProcessPid !== pid);
+                tryVerify(() => hasBridge(view), 5000, "the bridge of the page loaded again in round " + round);
+                view.destroy();
+                const later = fixture.createView({
+                        "name": "qor",
+                        "url": fixture.page("bridge.html?later" + round)
+                    });
+                tryCompare(later, "loaded", true, 10000);
+                tryVerify(() => hasBridge(later), 5000, "the bridge of a view created later in round " + round);
+                later.destroy();
+                testSupport.clearLog();
+            }
         }
 
         function test_renderer_lost_while_a_retry_is_pending_adds_no_reload() {
