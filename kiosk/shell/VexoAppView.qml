@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtWebEngine
 import QtWebChannel
@@ -18,13 +19,16 @@ Item {
     property string cachePath: "/tmp/"
     property bool loaded: false
     // The view's web engine page, replaced by a new one when its renderer is lost.
-    readonly property WebEngineView webView: webViewLoader.item
+    property WebEngineView webView: null
     property bool alwaysVisible: true
     property bool visibleInOperatedCab: true
     property bool visibleInNonOperatedCab: true
     // Loads in a row that failed, and whether the application's load has been said since.
     property int failedLoads: 0
     property bool loadSaid: false
+    // Certificates refused in a row with the same error, and that error.
+    property int refusedCertificates: 0
+    property string lastCertificateError: ""
     // Whether the page's renderer died since the page was last (re)built.
     property bool rendererLost: false
 
@@ -50,18 +54,24 @@ Item {
         return loadingInfo.errorCode === aborted && loaded && String(loadingInfo.url) !== String(webView.url);
     }
 
-    // A failing load is retried every 2000 ms for as long as it fails: its first failure is an
-    // error line, and so are the 10th, 100th, 1000th ... in a row, which say that it goes on; the
-    // others are debug lines.
+    // A failing load is retried every 2000 ms for as long as it fails.
     function reportFailedLoad(address, errorCode) {
         failedLoads += 1;
-        const first = failedLoads === 1;
-        const level = first || /^10+$/.test(String(failedLoads)) ? Log.ERROR : Log.DEBUG;
-        Log.write(level, tag("Failed loading web application"), "Message: " + address + " failed with " + errorCode + (first ? "" : " (" + failedLoads + " failed loads in a row)"));
+        Log.write(Log.levelOfRepeat(Log.ERROR, failedLoads), tag("Failed loading web application"), "Message: " + address + " failed with " + errorCode + Log.repeatCount(failedLoads, "failed loads"));
+    }
+
+    // A refused certificate comes back with every retry; another error starts a count of its own.
+    function reportRefusedCertificate(error) {
+        const text = "Certificate Error: " + error.type + " Description: " + error.description;
+        refusedCertificates = text === lastCertificateError ? refusedCertificates + 1 : 1;
+        lastCertificateError = text;
+        Log.write(Log.levelOfRepeat(Log.ERROR, refusedCertificates), tag("view.onCertificateError"), text + Log.repeatCount(refusedCertificates, "refused certificates"));
     }
 
     // The application's first load, and its first after failures, are said at INFO.
     function reportLoaded() {
+        refusedCertificates = 0;
+        lastCertificateError = "";
         if (loadSaid && failedLoads === 0)
             return;
         Log.write(Log.INFO, tag("view.onLoadingChanged"), "Loaded" + (failedLoads > 0 ? " after " + failedLoads + " failed loads" : ""));
@@ -75,8 +85,12 @@ Item {
     function rebuildWebView() {
         rendererLost = false;
         bridge.reset();
-        webViewLoader.active = false;
-        webViewLoader.active = true;
+        webView.destroy();
+        createWebView();
+    }
+
+    function createWebView() {
+        webView = webViewComponent.createObject(appView);
     }
 
     // One reload per 2000 ms at most: a failure while a retry is pending changes nothing.
@@ -99,7 +113,7 @@ Item {
             Log.write(Log.WARN, tag("Component.onCompleted"), "No bridge and no client certificate for " + bridge.origin + ", an origin that the director did not list");
         if (sharedObject)
             channel.registerObject("framework", sharedObject);
-        webViewLoader.active = true;
+        createWebView();
     }
 
     Timer {
@@ -176,14 +190,6 @@ Item {
             open = true;
             appView.webView.runJavaScript("if (typeof initWebChannel === 'function' && typeof qt === 'object' && qt.webChannelTransport && !qt.webChannelTransport.onmessage) initWebChannel();");
         }
-    }
-
-    Loader {
-        id: webViewLoader
-
-        anchors.fill: parent
-        active: false
-        sourceComponent: webViewComponent
     }
 
     Component {
@@ -277,7 +283,7 @@ Item {
                     error.acceptCertificate();
                     return;
                 }
-                Log.write(Log.ERROR, appView.tag("view.onCertificateError"), "Certificate Error: " + error.type + " Description: " + error.description);
+                appView.reportRefusedCertificate(error);
                 appView.showCannotLoad("Certificaat fout");
                 error.rejectCertificate();
             }
@@ -324,6 +330,8 @@ Item {
         id: loadingScreen
 
         anchors.fill: parent
+        // Above the web view, which is created after it.
+        z: 1
         color: root.front // qmllint disable unqualified
         visible: !appView.loaded
         text: "Viewer aan het initializeren ..."

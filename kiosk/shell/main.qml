@@ -33,6 +33,8 @@ Window {
     property var directorOrigins: []
     // The most characters of a token, written as JSON, that a page has signed.
     readonly property int maxTokenLength: 65536
+    // Tokens refused in a row, since the last one that went to the director.
+    property int refusedTokens: 0
 
     function getUpdateScreenCommand() {
         return "brightness-control-set-state";
@@ -196,9 +198,11 @@ Window {
 
         function signToken(token) {
             if (JSON.stringify(token === undefined ? null : token).length > root.maxTokenLength) {
-                Log.write(Log.WARN, "main::framework.signToken()", "Refused a token longer than " + root.maxTokenLength + " characters");
+                root.refusedTokens += 1;
+                Log.write(Log.levelOfRepeat(Log.WARN, root.refusedTokens), "main::framework.signToken()", "Refused a token longer than " + root.maxTokenLength + " characters" + Log.repeatCount(root.refusedTokens, "refused tokens"));
                 return;
             }
+            root.refusedTokens = 0;
             vexoDirectorClient.sendMessage("signToken", token);
         }
 

@@ -147,11 +147,42 @@ AppViewFixture {
             const subTexts = [];
             screen.subTextChanged.connect(() => subTexts.push(screen.subText));
             tryVerify(() => fixture.logOf(view, "view.onCertificateError").length >= 2, 10000);
-            const line = fixture.logOf(view, "view.onCertificateError")[0];
-            verify(/^E - Certificate Error: -?\d+ Description: .+/.test(line), line);
+            const lines = fixture.logOf(view, "view.onCertificateError");
+            verify(/^E - Certificate Error: -?\d+ Description: .+/.test(lines[0]), lines[0]);
+            compare(lines[1], "D - " + lines[0].substring(4) + " (2 refused certificates in a row)");
             verify(subTexts.indexOf("Certificaat fout") !== -1, subTexts);
             verify(!view.loaded);
             compare(fixture.requestTimes("/pages/plain.html?tls").length, 0);
+            view.destroy();
+        }
+
+        // A refused certificate is an error line the 1st, 10th, 100th ... time in a row; another
+        // error, or a load after the refusals, starts the count again.
+        function test_refused_certificates_in_a_row_are_error_lines_at_powers_of_ten() {
+            const view = fixture.createView({
+                    "name": "qor",
+                    "url": fixture.page("plain.html?certificates")
+                });
+            tryCompare(view, "loaded", true, 10000);
+            testSupport.clearLog();
+            const expired = {
+                "type": -201,
+                "description": "expired"
+            };
+            for (let i = 0; i < 10; ++i)
+                view.reportRefusedCertificate(expired);
+            view.reportRefusedCertificate({
+                    "type": -200,
+                    "description": "wrong host"
+                });
+            view.reportRefusedCertificate(expired);
+            view.reportRefusedCertificate(expired);
+            view.reportLoaded();
+            view.reportRefusedCertificate(expired);
+            const lines = fixture.logOf(view, "view.onCertificateError");
+            compare(lines.length, 14);
+            compare(lines.filter(line => !line.startsWith("D - ")), ["E - Certificate Error: -201 Description: expired", "E - Certificate Error: -201 Description: expired (10 refused certificates in a row)", "E - Certificate Error: -200 Description: wrong host", "E - Certificate Error: -201 Description: expired", "E - Certificate Error: -201 Description: expired"]);
+            compare(lines[12], "D - Certificate Error: -201 Description: expired (2 refused certificates in a row)");
             view.destroy();
         }
 
