@@ -3,7 +3,7 @@ BUILD_DIR ?= build
 CMAKE_FLAGS ?= -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 CTEST_FLAGS ?= --output-on-failure -j $(shell nproc)
 
-.PHONY: deps configure build test bench system-test demo format clean
+.PHONY: deps configure build test bench system-test panel-test demo format clean
 
 deps:
 	@scripts/install-deps
@@ -15,7 +15,7 @@ build: configure
 	@cmake --build $(BUILD_DIR)
 
 test: build
-	@cd $(BUILD_DIR) && ctest $(CTEST_FLAGS) -LE 'bench|system'
+	@cd $(BUILD_DIR) && ctest $(CTEST_FLAGS) -LE 'bench|system|panel'
 
 bench: build
 	@cd $(BUILD_DIR) && ctest --output-on-failure -L bench --verbose
@@ -24,6 +24,11 @@ bench: build
 # the package registries for the bare chroot.
 system-test: build
 	@cd $(BUILD_DIR) && ctest --output-on-failure -L system --verbose
+
+# The packages on a virtual panel in QEMU (deploy/tests/panel): as root, with the Debian mirror
+# for its image the first time (cached after).
+panel-test: build
+	@cd $(BUILD_DIR) && ctest --output-on-failure -L panel --verbose
 
 # The whole cab display on this machine (demo/run); Ctrl-C stops it. APPS=<folder or URL> hosts
 # your own application first, DEVTOOLS=<port> opens the pages' remote debugging on 127.0.0.1.

@@ -16,6 +16,10 @@ const APT_ARCHIVES = join(CACHE, `apt-archives-${DIST}`);
 
 export const PATH = '/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin';
 
+// apt-get inside a copy. Every copy on this machine shares apt's download cache, and apt refuses
+// at once, rather than waits, when another run holds that cache's lock: the runs take turns.
+export const APT_GET = 'flock /var/cache/apt/archives/.test-runs apt-get -q -y -o Dpkg::Use-Pty=0';
+
 // A copy of the cached bare Debian in a folder of its own, removed with `remove()`.
 export function copyOfBareDebian() {
     const bare = execFileSync(join(REPO, 'scripts', 'bare-chroot'), [DIST], {

@@ -4,6 +4,7 @@
 // enabled. The users and groups stay, as Debian's packages leave the system users they made.
 // `run(command)` runs a shell command as root on the system: { status, stdout, stderr }.
 import assert from 'node:assert/strict';
+import { APT_GET } from './bare-debian.mjs';
 
 const PACKAGES = ['luxreg', 'vexo-kiosk'];
 const UNITS_ENABLED = PACKAGES.map((name) => `/etc/systemd/system/multi-user.target.wants/${name}.service`);
@@ -17,7 +18,7 @@ function sh(run, command) {
 }
 
 function apt(run, args) {
-    const output = sh(run, `apt-get -q -y -o Dpkg::Use-Pty=0 ${args} 2>&1`);
+    const output = sh(run, `${APT_GET} ${args} 2>&1`);
     assert.doesNotMatch(output, ERROR_LINE, `apt-get ${args}`);
     return output;
 }

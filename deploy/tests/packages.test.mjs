@@ -63,6 +63,7 @@ test('luxreg: the daemon, its unit, user, state file entry, module and manual pa
         '/usr/lib/tmpfiles.d/luxreg.conf': '-rw-r--r--',
         '/usr/lib/sysusers.d/luxreg.conf': '-rw-r--r--',
         '/usr/lib/modules-load.d/luxreg.conf': '-rw-r--r--',
+        '/usr/lib/udev/rules.d/90-luxreg.rules': '-rw-r--r--',
         '/usr/share/doc/luxreg/README.md': '-rw-r--r--',
         '/usr/share/man/man8/luxreg.8.gz': '-rw-r--r--',
     });
@@ -74,15 +75,17 @@ test('luxreg: the daemon, its unit, user, state file entry, module and manual pa
     assert.match(control('luxreg', 'postrm'), /deb-systemd-helper purge luxreg\.service[^]*rm -rf \/run\/brightness-control\n/);
 });
 
-test('luxreg\'s manual page renders without a warning', () => {
-    const page = execFileSync('dpkg-deb', ['--fsys-tarfile', join(dir, deb('luxreg'))]);
-    const source = execFileSync('tar', ['-xO', './usr/share/man/man8/luxreg.8.gz'], { input: page });
-    const result = spawnSync('sh', ['-c', 'gzip -d | groff -ww -z -man'], { input: source, encoding: 'utf8' });
-    assert.equal(result.status, 0, result.stderr);
-    assert.equal(result.stderr, '');
+// Each package's manual page, as man finds it: gzipped, and rendered without a warning.
+test('the manual pages render without a warning', () => {
+    for (const [name, page] of [['luxreg', 'man8/luxreg.8.gz'], ['vexo-kiosk', 'man1/VexoKiosk.1.gz']]) {
+        const result = spawnSync('sh', ['-c', 'dpkg-deb --fsys-tarfile "$1" | tar -xO "$2" | gzip -d | groff -ww -z -man',
+            'sh', join(dir, deb(name)), `./usr/share/man/${page}`], { encoding: 'utf8' });
+        assert.equal(result.status, 0, `${page}: ${result.stderr}`);
+        assert.equal(result.stderr, '', page);
+    }
 });
 
-test('vexo-kiosk: the kiosk, the three commands, its unit, user and settings; no sudo', () => {
+test('vexo-kiosk: the kiosk, the three commands, its unit, user, settings and manual page; no sudo', () => {
     assert.deepEqual(files('vexo-kiosk'), {
         '/usr/bin/VexoKiosk': '-rwxr-xr-x',
         '/usr/bin/brightness-control-set-state': '-rwxr-xr-x',
@@ -92,6 +95,8 @@ test('vexo-kiosk: the kiosk, the three commands, its unit, user and settings; no
         '/usr/lib/sysusers.d/vexo-kiosk.conf': '-rw-r--r--',
         '/etc/vexo-kiosk/settings.json': '-rw-r--r--',
         '/usr/share/doc/vexo-kiosk/README.md': '-rw-r--r--',
+        '/usr/share/doc/vexo-kiosk/reference.txt': '-rw-r--r--',
+        '/usr/share/man/man1/VexoKiosk.1.gz': '-rw-r--r--',
         '/usr/share/doc/vexo-kiosk/FontAwesome-LICENSE.txt': '-rw-r--r--',
         '/usr/share/doc/vexo-kiosk/OznaSans-LICENSE.txt': '-rw-r--r--',
     });

@@ -4,7 +4,6 @@
 #include "hostlog.h"
 
 #include <QProcess>
-#include <QQmlEngine>
 
 #include <utility>
 
@@ -61,9 +60,4 @@ void Application::launchScript()
 {
     qCDebug(lcHost) << "Application::launchScript() " << m_appName;
     QProcess::startDetached(m_appName);
-}
-
-void registerAppLaunch()
-{
-    qmlRegisterType<Application>("Application", 1, 0, "AppLaunch");
 }

@@ -44,6 +44,3 @@ private:
     std::optional<QStringList> m_pendingArgs;
     bool m_ranThisTurn = false;
 };
-
-// Makes Application available to the documents as AppLaunch 1.0 in module "Application".
-void registerAppLaunch();

@@ -1,7 +1,5 @@
 #include "boundedwebsocket.h"
 
-#include <QQmlEngine>
-
 BoundedWebSocket::BoundedWebSocket(QObject *parent) : QObject(parent)
 {
     m_socket.setMaxAllowedIncomingFrameSize(maxIncomingMessageSize);
@@ -114,9 +112,4 @@ void BoundedWebSocket::setErrorString(const QString &errorString)
         return;
     m_errorString = errorString;
     emit errorStringChanged(errorString);
-}
-
-void registerBoundedWebSocket()
-{
-    qmlRegisterType<BoundedWebSocket>("Application", 1, 0, "BoundedWebSocket");
 }

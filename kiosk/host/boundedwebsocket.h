@@ -68,7 +68,3 @@ private:
     Status m_status = Closed;
     QString m_errorString;
 };
-
-// Makes BoundedWebSocket available to the documents in module "Application", version 1.0,
-// beside AppLaunch.
-void registerBoundedWebSocket();

@@ -3,7 +3,6 @@
 #include "hostlog.h"
 #include "serverchain.h"
 
-#include <QQmlEngine>
 #include <QSslConfiguration>
 #include <QWebEngineClientCertificateStore>
 #include <QtWebEngineQuick/QQuickWebEngineProfile>
@@ -40,11 +39,4 @@ bool HostedTls::isTrustedChain(const QWebEngineCertificateError &error)
         qCWarning(lcHost).noquote() << escapedForLog(line);
     }
     return false;
-}
-
-void registerHostedTls()
-{
-    qmlRegisterSingletonType<HostedTls>(
-        "Application", 1, 0, "HostedTls",
-        [](QQmlEngine *, QJSEngine *) -> QObject * { return new HostedTls; });
 }

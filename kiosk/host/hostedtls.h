@@ -32,5 +32,3 @@ public:
 private:
     QSet<QString> m_reported;
 };
-
-void registerHostedTls();

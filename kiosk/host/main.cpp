@@ -1,11 +1,8 @@
-#include "application.h"
-#include "boundedwebsocket.h"
 #include "commandline.h"
+#include "compileddocuments.h"
 #include "deploymentcommand.h"
-#include "hostedtls.h"
 #include "hostlog.h"
 #include "jsonfile.h"
-#include "servicestatus.h"
 #include "startup.h"
 #include "tlsdefault.h"
 
@@ -21,10 +18,12 @@ int main(int argc, char *argv[])
     if (const std::optional<int> status = answerInformationalOptions(argc, argv))
         return *status;
     QNetworkProxyFactory::setUseSystemConfiguration(false);
+    // Parsing the system's CA certificates, which the TLS default below waits for, takes longer
+    // than the steps before it: it starts first.
+    auto systemCaCertificates = loadSystemCaCertificates();
     QtWebEngineQuick::initialize();
     QGuiApplication app(argc, argv);
     holdHostLogLines();
-    auto systemCaCertificates = loadSystemCaCertificates();
 
     const QUrl appPath = applicationDirectoryUrl(QCoreApplication::applicationDirPath());
     JsonFile settingsFile;
@@ -34,14 +33,12 @@ int main(int argc, char *argv[])
     applyHostLogLevel(hostSettings.logLevel);
 
     const QString cacheDirectory = createCacheDirectory(hostSettings.cachePath);
-    registerAppLaunch();
-    registerBoundedWebSocket();
-    registerHostedTls();
-    registerServiceStatus();
+    qml_register_types_Application();
+    keepCompiledDocuments();
 
-    // While the system's CA certificates are parsed on a thread of their own, the documents
-    // compile on the engine's loader thread and the web engine starts on this one. load() below
-    // then only creates the documents, once the TLS default is in place.
+    // While the system's CA certificates are parsed on a thread of their own, the documents and
+    // the modules they import load on the engine's loader thread and the web engine starts on
+    // this one. load() below then only creates the documents, once the TLS default is in place.
     QQmlApplicationEngine engine;
     const QUrl mainDocument(QStringLiteral("qrc:/main"), QUrl::TolerantMode);
     QQmlComponent compiled(&engine, mainDocument, QQmlComponent::Asynchronous);

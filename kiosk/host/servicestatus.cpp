@@ -1,8 +1,6 @@
 #include "servicestatus.h"
 #include "hostlog.h"
 
-#include <QQmlEngine>
-
 #include <cerrno>
 #include <cstddef>
 #include <cstring>
@@ -76,11 +74,4 @@ void ServiceStatus::report(const QString &text)
                   "NOTIFY_SOCKET: %s",
                   std::strerror(errno));
     }
-}
-
-void registerServiceStatus()
-{
-    qmlRegisterSingletonType<ServiceStatus>(
-        "Application", 1, 0, "ServiceStatus",
-        [](QQmlEngine *, QJSEngine *) -> QObject * { return new ServiceStatus; });
 }

@@ -34,5 +34,3 @@ private:
     QString m_lastSent;
     bool m_failureSaid = false;
 };
-
-void registerServiceStatus();

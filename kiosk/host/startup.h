@@ -49,6 +49,11 @@ QVariant shellSettings(const QJsonDocument &settings, const QString &cacheDirect
 // that is still running after the bounded wait keeps running.
 QString readIpAddress(DeploymentCommand &command);
 
+// Registers the host's types of the documents' module "Application" (version 1.0), under the
+// names that their classes' QML_ELEMENT and QML_NAMED_ELEMENT macros give them. The build
+// generates it from those macros.
+void qml_register_types_Application();
+
 // Starts the web engine, which would otherwise start with the first hosted view, once the
 // director has named the applications. It stays up; the profile that starts it goes again.
 void startWebEngine();

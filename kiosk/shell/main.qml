@@ -436,8 +436,11 @@ Window {
             delegate: appView
         }
 
+        // Not drawn while the wait screen covers it (it still takes presses through it): a cold
+        // start's first frame then compiles one shader fewer.
         MenuOpenButton {
             objectName: "menuOpenButton"
+            opacity: connecting.visible ? 0 : 1
         }
 
         ListModel {

@@ -9,6 +9,8 @@
 // ends every process of those trees (and the compositor Cog needs).
 //   kiosk     VexoKiosk (KIOSK_BINARY, or another build), which asks the test director for its
 //             applications
+//   minimal   the least Qt WebEngine Quick program (MINIMAL_WEBENGINE_BINARY,
+//             minimal-webengine.cpp): one full-screen window, one view per page
 //   chromium  Debian's chromium in kiosk mode, one tab per page
 //   cog       Debian's Cog on its Wayland platform, inside a Weston of its own on the X display
 
@@ -116,19 +118,31 @@ function startVexoKiosk(director, applications, directories, logLevel = 'error',
     };
 }
 
+// The web engine the kiosk hosts, with nothing of the kiosk around it; its renderers unsandboxed
+// like the kiosk's (tests/support/kiosk-process.js).
+function startMinimal(urls, directories) {
+    const startedAt = performance.now();
+    const minimal = run(process.env.MINIMAL_WEBENGINE_BINARY, urls, { ...directories.environment, QTWEBENGINE_DISABLE_SANDBOX: '1' });
+    return {
+        name: 'minimal',
+        roots: () => [minimal.child.pid],
+        startedAt,
+        engineFile: 'libQt6WebEngineCore.so',
+        output: minimal.output,
+        async stop() {
+            await stopTrees([minimal.child.pid], () => terminate(minimal));
+        },
+    };
+}
+
 // Chromium keeps its crash reports under XDG_CONFIG_HOME whatever its user data directory: both
 // lie in its own folders, whose path also marks the crash handlers that leave its tree.
 function startChromium(urls, directories) {
     const sandbox = process.getuid() === 0 ? ['--no-sandbox'] : [];
     const startedAt = performance.now();
-    << << << < HEAD
-    const chromium = run('chromium', [...CHROMIUM_FLAGS, ...sandbox, `--user-data-dir=${path.join(dir, 'profile')}`, ...urls], { XDG_CONFIG_HOME: path.join(dir, 'config'), XDG_CACHE_HOME: path.join(dir, 'cache') });
-    const roots = () => [chromium.child.pid, ...detachedProcesses(dir)];
-    === === =
     const chromium = run('chromium', [...CHROMIUM_FLAGS, ...sandbox, `--user-data-dir=${directories.profile}`, ...urls],
         directories.environment);
     const roots = () => [chromium.child.pid, ...detachedProcesses(directories.root)];
-    >>> >>> > refs / heads / speed
     return {
         name: 'chromium',
         roots,
@@ -180,4 +194,4 @@ async function startCog(url, directories) {
     };
 }
 
-module.exports = { startVexoKiosk, startChromium, startCog, CHROMIUM_FLAGS };
+module.exports = { startVexoKiosk, startMinimal, startChromium, startCog, CHROMIUM_FLAGS };

@@ -1,23 +1,27 @@
 'use strict';
-// Benchmark: VexoKiosk side by side with Chromium in kiosk mode and with Cog, on this machine,
-// for the same static local pages on 127.0.0.1, which report their own load event to the server,
-// with cold caches (fresh XDG_CACHE_HOME, XDG_CONFIG_HOME, XDG_DATA_HOME and profile for every
-// start of every program) and with warm ones (one set of these for each program, kept across its
-// starts and filled by a start not counted):
+// Benchmark: VexoKiosk side by side with the least Qt WebEngine Quick program (minimal-webengine.cpp:
+// the engine the kiosk hosts, without the kiosk), with Chromium in kiosk mode and with Cog, on this
+// machine, for the same static local pages on 127.0.0.1, which report their own load event to the
+// server, with cold caches (fresh XDG_CACHE_HOME, XDG_CONFIG_HOME, XDG_DATA_HOME and profile for
+// every start of every program) and with warm ones (one set of these for each program, kept across
+// its starts and filled by a start not counted):
 //   1. process start to the page's load, one page (the test director sends the kiosk its
 //      application list as soon as it connects); the median and range of several runs, taken
 //      in turns;
-//   2. the kiosk's start-up breakdown: when its log lines (at level debug) and the page's load
-//      came, and its first frame of the wait screen (tests/support/wait-screen.js), in runs of
-//      their own taken in the same turns;
-//   3. the PSS of each process tree with three pages (the kiosk: three applications; Chromium:
-//      three tabs of its kiosk window; Cog, for reference: its single view of one page);
+//   2. the start-up breakdown: when the kiosk's log lines (at level debug) and the page's load
+//      came, and its first frame of the wait screen (tests/support/wait-screen.js); the minimal
+//      program's first frame and load beside them; in runs of their own taken in the same turns;
+//   3. the PSS of each process tree with one page and with three (the kiosk: that many
+//      applications; Chromium: that many tabs of its kiosk window; Cog, for reference: its single
+//      view of one page);
 //   4. idle CPU (user and system time of each tree) over a quiet spell with those pages loaded.
-// Targets: the kiosk's start to load at most 0.8 of Chromium's, its first frame at most 0.3 s,
-// its PSS with three applications at most 0.7 of Chromium's with the same three pages, its idle
-// CPU at most Chromium's.
-// Needs KIOSK_BINARY and FAKE_COMMANDS (as the kiosk's start-up tests), an X display and
-// XDG_RUNTIME_DIR (tests/support/with-xvfb gives both). Without cog or weston, Cog is left out.
+// Targets: the kiosk's start to load at most 0.15 s behind the minimal program's and at most 0.8 of
+// Chromium's, its first frame at most 0.3 s, the anonymous part of its PSS at most 15 MiB above
+// the minimal program's with the same pages, its PSS with three applications at most 0.7 of
+// Chromium's with the same three pages, its idle CPU at most Chromium's.
+// Needs KIOSK_BINARY and FAKE_COMMANDS (as the kiosk's start-up tests), MINIMAL_WEBENGINE_BINARY,
+// an X display and XDG_RUNTIME_DIR (tests/support/with-xvfb gives both). Without cog or weston, Cog
+// is left out.
 // With KIOSK_REFERENCE_BINARY naming another build of the kiosk (an earlier one, say), that build
 // runs as "reference kiosk" in every measurement too, so that a change is measured side by side.
 
@@ -28,8 +32,8 @@ const { startDirector } = require('../../tools/director/director');
 const { startHostedPages } = require('../support/hosted-pages');
 const { pssOfTree, othersMapping, cpuOfTree } = require('../support/process-tree');
 const { userDirectories, removeUserDirectories } = require('../support/user-directories');
-const { firstWaitScreenFrame } = require('../support/wait-screen');
-const { startVexoKiosk, startChromium, startCog, CHROMIUM_FLAGS } = require('./browsers');
+const { firstWaitScreenFrame, firstFullScreenFrame } = require('../support/wait-screen');
+const { startVexoKiosk, startMinimal, startChromium, startCog, CHROMIUM_FLAGS } = require('./browsers');
 
 const MODES = ['cold', 'warm'];
 const START_RUNS = 5;
@@ -38,6 +42,9 @@ const SETTLE_MS = 5000;
 const PSS_SAMPLES = 5;
 const IDLE_MS = 20000;
 const FIRST_FRAME_TARGET_MS = 300;
+const BEHIND_MINIMAL_TARGET_MS = 150;
+const ANONYMOUS_ABOVE_MINIMAL_TARGET_KIB = 15 * 1024;
+const PAGE_COUNTS = [1, 3];
 const COLOURS = { qor: '#1f5fbf', tolva: '#2f9f4f', saro: '#bf8f1f' };
 const APPS = Object.keys(COLOURS);
 
@@ -131,6 +138,7 @@ async function main() {
     const applications = (apps) => apps.map((app) => ({ name: app, url: pages.url(app), menuText: app.toUpperCase() }));
     const launchers = {
         kiosk: (apps, directories) => startVexoKiosk(director, applications(apps), directories),
+        minimal: (apps, directories) => startMinimal(apps.map(pages.url), directories),
         chromium: (apps, directories) => startChromium(apps.map(pages.url), directories),
     };
     const reference = process.env.KIOSK_REFERENCE_BINARY;
@@ -170,10 +178,16 @@ async function main() {
         return { browser, loadMs: loads()[0].at - browser.startedAt, stop };
     }
 
-    // A kiosk at log level debug: its log stages, its first frame and the page's load.
+    // A kiosk at log level debug: its log stages, its first frame and the page's load; the
+    // minimal program: its first frame and the page's load.
     async function breakdownRun(mode, name) {
         let firstFrame;
         const start = (apps, directories) => {
+            if (name === 'minimal') {
+                const minimal = launchers.minimal(apps, directories);
+                firstFrame = firstFullScreenFrame(minimal);
+                return minimal;
+            }
             const kiosk = startVexoKiosk(director, applications(apps), directories, 'debug', binaries[name]);
             firstFrame = firstWaitScreenFrame(kiosk);
             return kiosk;
@@ -191,7 +205,8 @@ async function main() {
         // warms the file cache and fills the kept folders and is not counted. Cog is left out
         // when it cannot show the page in that round.
         const loadMs = Object.fromEntries(MODES.map((mode) => [mode, Object.fromEntries(names.map((name) => [name, []]))]));
-        const breakdowns = Object.fromEntries(MODES.map((mode) => [mode, Object.fromEntries(kiosks.map((name) => [name, []]))]));
+        const brokenDown = [...kiosks, 'minimal'];
+        const breakdowns = Object.fromEntries(MODES.map((mode) => [mode, Object.fromEntries(brokenDown.map((name) => [name, []]))]));
         for (let round = 0; round <= START_RUNS; ++round) {
             for (const mode of MODES) {
                 for (const name of [...names]) {
@@ -209,7 +224,7 @@ async function main() {
                     if (round > 0)
                         loadMs[mode][name].push(run.loadMs);
                 }
-                for (const name of kiosks) {
+                for (const name of brokenDown) {
                     const breakdown = await breakdownRun(mode, name);
                     if (round > 0)
                         breakdowns[mode][name].push(breakdown);
@@ -217,22 +232,23 @@ async function main() {
             }
         }
 
-        // 3 and 4. Memory and idle CPU with the three pages (Cog: its single view).
-        const loaded = Object.fromEntries(MODES.map((mode) => [mode, {}]));
-        for (const mode of MODES) {
-            for (const name of names) {
-                const apps = name === 'cog' ? APPS.slice(0, 1) : APPS;
-                const run = await launch(name, apps, mode);
-                try {
-                    await sleep(SETTLE_MS);
-                    loaded[mode][name] = { ...(await measureLoaded(run.browser)), pages: apps.length };
-                } finally {
-                    await run.stop();
+        // 3 and 4. Memory and idle CPU with one page and with three (Cog: its single view).
+        const loaded = Object.fromEntries(PAGE_COUNTS.map((count) => [count, Object.fromEntries(MODES.map((mode) => [mode, {}]))]));
+        for (const count of PAGE_COUNTS) {
+            for (const mode of MODES) {
+                for (const name of names.filter((name) => name !== 'cog' || count === 1)) {
+                    const run = await launch(name, APPS.slice(0, count), mode);
+                    try {
+                        await sleep(SETTLE_MS);
+                        loaded[count][mode][name] = await measureLoaded(run.browser);
+                    } finally {
+                        await run.stop();
+                    }
                 }
             }
         }
 
-        report(names, kiosks, loadMs, breakdowns, loaded, loadAverageAtStart);
+        report(names, brokenDown, loadMs, breakdowns, loaded, loadAverageAtStart);
     } finally {
         Object.values(kept).forEach(removeUserDirectories);
         await director.stop();
@@ -240,7 +256,7 @@ async function main() {
     }
 }
 
-function report(names, kiosks, loadMs, breakdowns, loaded, loadAverageAtStart) {
+function report(names, brokenDown, loadMs, breakdowns, loaded, loadAverageAtStart) {
     const versions = {
         chromium: execFileSync('chromium', ['--version'], { encoding: 'utf8', stdio: ['ignore', 'pipe', 'ignore'] }).trim(),
         cog: names.includes('cog') ? execFileSync('cog', ['--version'], { encoding: 'utf8' }).trim() : '',
@@ -249,6 +265,8 @@ function report(names, kiosks, loadMs, breakdowns, loaded, loadAverageAtStart) {
         `${process.getuid() === 0 ? ' --no-sandbox' : ''} --user-data-dir=<profile>`);
     if (versions.cog)
         console.log(`Cog: ${versions.cog}; cog -P wl in weston --backend=x11-backend.so --use-pixman --shell=kiosk-shell.so`);
+    console.log('Minimal: one full-screen Window, one WebEngineView per page (tests/compare/minimal-webengine.cpp), ' +
+        'the default profile; renderers unsandboxed as the kiosk\'s.');
     console.log('Cold: fresh XDG_CACHE_HOME, XDG_CONFIG_HOME, XDG_DATA_HOME and profile for every start; ' +
         'warm: one set for each program, kept across its starts, filled by the start not counted.');
 
@@ -262,9 +280,10 @@ function report(names, kiosks, loadMs, breakdowns, loaded, loadAverageAtStart) {
 
     const stages = [...LOG_STAGES.map(([stage]) => stage), 'first frame', 'page load'];
     const timesOf = (mode, stage, name = 'kiosk') => breakdowns[mode][name].map((run) => run[stage]).filter((ms) => ms !== undefined);
-    console.log(`\nThe kiosk's start-up (log level debug; ${START_RUNS} runs each, ms from the process start: median (range); ` +
-        'the log lines\' times have whole milliseconds; first frame: the dump that first showed the wait screen)');
-    const columns = kiosks.flatMap((name) => MODES.map((mode) => [name, mode]));
+    console.log(`\nThe start-up (the kiosk at log level debug; ${START_RUNS} runs each, ms from the process start: median (range); ` +
+        'the log lines\' times have whole milliseconds; first frame: the dump that first showed the kiosk\'s wait screen, ' +
+        'or the minimal program\'s window over the whole screen)');
+    const columns = brokenDown.flatMap((name) => MODES.map((mode) => [name, mode]));
     console.log(`| | ${columns.map(([name, mode]) => `${name}, ${mode}`).join(' | ')} |\n|---|${columns.map(() => '---:|').join('')}`);
     const byTime = stages.slice().sort((a, b) => median(timesOf('warm', a)) - median(timesOf('warm', b)));
     for (const stage of byTime) {
@@ -282,32 +301,37 @@ function report(names, kiosks, loadMs, breakdowns, loaded, loadAverageAtStart) {
         `${figures.processes} | ${mib(figures.pssKib)} | ${mib(figures.privateKib)} | ${mib(figures.anonymousKib)} | ` +
         `${figures.cpuPercent.toFixed(2)} | ` +
         `${figures.cpuTicks} | ${sharing} |`);
-    for (const name of names) {
-        for (const mode of MODES) {
-            const figures = loaded[mode][name];
-            row(name, mode, figures, figures.pages, figures.sharingEngine);
-            if (figures.compositor)
-                row('weston (Cog\'s compositor)', mode, figures.compositor);
-        }
+    const measured = PAGE_COUNTS.flatMap((count) => MODES.flatMap((mode) => names.filter((name) => loaded[count][mode][name])
+        .map((name) => [name, mode, count, loaded[count][mode][name]])));
+    for (const [name, mode, count, figures] of measured) {
+        row(name, mode, figures, count, figures.sharingEngine);
+        if (figures.compositor)
+            row('weston (Cog\'s compositor)', mode, figures.compositor);
     }
-    if (MODES.some((mode) => names.some((name) => loaded[mode][name].sharingEngine > 0)))
+    if (measured.some(([, , , figures]) => figures.sharingEngine > 0))
         console.log('Other programs\' processes mapped a web engine measured here: they share its pages, ' +
             'which lowers its PSS and its private memory; the anonymous memory does not depend on them.');
 
-    // [what, caches, kiosk, reference, the largest kiosk / reference that meets the target]
+    // [what, caches, kiosk, what it is held against, its figure, the target as text, met]
+    const ratio = (factor) => (kiosk, reference) => [`<= ${factor}×`, kiosk <= factor * reference];
+    const above = (limit, unit) => (kiosk, reference) => [`<= +${limit} ${unit}`, kiosk - reference <= limit];
+    const atMost = (limit) => (kiosk) => [`<= ${limit}`, kiosk <= limit];
+    const three = PAGE_COUNTS[PAGE_COUNTS.length - 1];
     const targets = MODES.flatMap((mode) => [
-        ['start to load', mode, median(loadMs[mode].kiosk), median(loadMs[mode].chromium), 0.8],
-        ['first frame (ms)', mode, median(timesOf(mode, 'first frame')), FIRST_FRAME_TARGET_MS, 1.0],
-        ['PSS with three applications', mode, loaded[mode].kiosk.pssKib, loaded[mode].chromium.pssKib, 0.7],
-        ['its anonymous part', mode, loaded[mode].kiosk.anonymousKib, loaded[mode].chromium.anonymousKib, 0.7],
-        ['idle CPU', mode, loaded[mode].kiosk.cpuTicks, loaded[mode].chromium.cpuTicks, 1.0],
+        ['start to load (ms)', mode, median(loadMs[mode].kiosk), 'minimal', median(loadMs[mode].minimal), above(BEHIND_MINIMAL_TARGET_MS, 'ms')],
+        ['start to load (ms)', mode, median(loadMs[mode].kiosk), 'Chromium', median(loadMs[mode].chromium), ratio(0.8)],
+        ['first frame (ms)', mode, median(timesOf(mode, 'first frame')), '', null, atMost(FIRST_FRAME_TARGET_MS)],
+        ...PAGE_COUNTS.map((count) => [`anonymous PSS, ${count} page(s) (MiB)`, mode, loaded[count][mode].kiosk.anonymousKib / 1024,
+            'minimal', loaded[count][mode].minimal.anonymousKib / 1024, above(ANONYMOUS_ABOVE_MINIMAL_TARGET_KIB / 1024, 'MiB')]),
+        [`PSS, ${three} pages (MiB)`, mode, loaded[three][mode].kiosk.pssKib / 1024, 'Chromium', loaded[three][mode].chromium.pssKib / 1024, ratio(0.7)],
+        ['idle CPU (ticks)', mode, loaded[three][mode].kiosk.cpuTicks, 'Chromium', loaded[three][mode].chromium.cpuTicks, ratio(1.0)],
     ]);
-    console.log('\nKiosk against Chromium, and its first frame against the target\n' +
-        '| | caches | kiosk | Chromium or target | ratio | target | |\n|---|---|---:|---:|---:|---:|---|');
-    for (const [what, mode, kiosk, reference, factor] of targets) {
-        const ratio = reference > 0 ? (kiosk / reference).toFixed(2) : `${kiosk} / 0`;
-        console.log(`| ${what} | ${mode} | ${kiosk.toFixed(0)} | ${reference.toFixed(0)} | ${ratio} | <= ${factor} | ` +
-            `${kiosk <= factor * reference ? 'met' : 'missed'} |`);
+    console.log('\nThe kiosk against the minimal program, Chromium and its own targets\n' +
+        '| | caches | kiosk | against | its figure | target | |\n|---|---|---:|---|---:|---:|---|');
+    for (const [what, mode, kiosk, against, reference, target] of targets) {
+        const [text, met] = target(kiosk, reference);
+        console.log(`| ${what} | ${mode} | ${kiosk.toFixed(0)} | ${against} | ${reference === null ? '' : reference.toFixed(0)} | ${text} | ` +
+            `${met ? 'met' : 'missed'} |`);
     }
     const loadAverage = (loads) => loads.map((load) => load.toFixed(2)).join(' ');
     console.log(`\nLoad average of this machine (1, 5, 15 min): ${loadAverage(loadAverageAtStart)} at the start, ` +

@@ -17,8 +17,9 @@ import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { PATH, copyOfBareDebian, nspawnOptions, runInRoot } from '../bare-debian.mjs';
+import { APT_GET, PATH, copyOfBareDebian, nspawnOptions, runInRoot } from '../bare-debian.mjs';
 import { packageLifecycle } from '../package-lifecycle.mjs';
+import { sandboxedEngineProcesses } from '../engine-sandbox.mjs';
 
 const require = createRequire(import.meta.url);
 const { readXwd } = require('../../../tests/support/xwd.js');
@@ -106,7 +107,7 @@ before(async () => {
     const root = bare.root;
     const packages = readdirSync(dir).filter((file) => file.endsWith('.deb')).map((file) => `/debs/${file}`);
     const everything = [...packages, ...TEST_PACKAGES].join(' ');
-    const install = runInRoot(root, `apt-get -q -y -o Dpkg::Use-Pty=0 install --no-install-recommends ${everything}`, { '/debs': dir });
+    const install = runInRoot(root, `${APT_GET} install --no-install-recommends ${everything}`, { '/debs': dir });
     assert.equal(install.status, 0, install.stdout + install.stderr);
 
     cpSync(join(HERE, 'units'), join(root, 'etc/systemd/system'), { recursive: true });
@@ -231,17 +232,10 @@ test('the panel on a booted bare Debian 12', async (t) => {
 
     // The renderer of the application: in user, PID and network namespaces of the engine's own,
     // under the engine's seccomp-bpf filter on top of the unit's.
-    await t.test('the web engine\'s sandbox is on', () => {
+    await t.test('the web engine\'s sandbox is on', async () => {
         const kiosk = property('vexo-kiosk', 'MainPID');
         assert.doesNotMatch(sh(`tr '\\0' '\\n' </proc/${kiosk}/environ`), /QTWEBENGINE_DISABLE_SANDBOX|--no-sandbox/);
-        // "USER-NS PID-NS NET-NS SECCOMP-FILTERS" of a process; the engine's processes that run.
-        const describe = (dir) => `echo $(readlink ${dir}/ns/user ${dir}/ns/pid ${dir}/ns/net) $(awk '/^Seccomp_filters/ { print $2 }' ${dir}/status)`;
-        const main = sh(describe(`/proc/${kiosk}`)).trim().split(' ');
-        const engine = sh(`for dir in /proc/[0-9]*; do grep -qs -- --type=zygote $dir/cmdline && ${describe('$dir')} 2>/dev/null; done; true`)
-            .trim().split('\n').map((line) => line.split(' ')).filter((fields) => fields.length === 4);
-        const sandboxed = engine.filter((fields) => fields.slice(0, 3).every((ns, i) => ns !== main[i])
-            && Number(fields[3]) > Number(main[3]));
-        assert.ok(sandboxed.length > 0, 'a sandboxed web engine process');
+        assert.ok(await sandboxedEngineProcesses(sh, kiosk) > 0, 'a sandboxed web engine process');
     });
 
     await t.test('luxreg follows a brightness change that the page makes through brightness-control-set-state', async () => {

@@ -1,6 +1,7 @@
 #include "application.h"
 #include "deploymentcommand.h"
 #include "fakecommands.h"
+#include "startup.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -66,7 +67,7 @@ void TestApplication::initTestCase()
                                            "'\n"));
     QVERIFY(m_fakes->add("not-executable", ""));
     QVERIFY(QFile::setPermissions(m_fakes->filePath("not-executable"), QFileDevice::ReadOwner));
-    registerAppLaunch();
+    qml_register_types_Application();
 }
 
 void TestApplication::argumentsArriveWhole()

@@ -3,7 +3,23 @@
 #include "hostlog.h"
 #include "logcapture.h"
 
+#include <QProcess>
 #include <QTest>
+
+namespace
+{
+
+// Qt's own words for a program that cannot start differ between its versions ("execvp: No such
+// file or directory" in 6.4, "Child process set up failed: execve: ..." in 6.8).
+QString cannotStartReason(const QString &program)
+{
+    QProcess process;
+    process.start(program, {});
+    process.waitForFinished();
+    return process.errorString();
+}
+
+} // namespace
 
 class TestDeploymentCommand : public QObject
 {
@@ -29,8 +45,7 @@ void TestDeploymentCommand::failuresAreSaidOnceUntilItWorks_data()
     QTest::newRow("outlives the wait")
         << QByteArray("echo waiting >&2; sleep 1.3\n")
         << "Command check-line still runs after 1000 ms; standard error: waiting";
-    QTest::newRow("cannot start")
-        << QByteArray() << "Command check-line cannot start: execvp: No such file or directory";
+    QTest::newRow("cannot start") << QByteArray() << "Command check-line cannot start: %1";
 }
 
 // A command that fails every run is said once; once it works it is said at info, and a later
@@ -41,8 +56,12 @@ void TestDeploymentCommand::failuresAreSaidOnceUntilItWorks()
     QFETCH(QString, warning);
 
     FakeCommands fakes;
-    if (!script.isEmpty())
+    if (!script.isEmpty()) {
         QVERIFY(fakes.add("check-line", script));
+    } else {
+        warning = warning.arg(cannotStartReason("check-line"));
+        QVERIFY2(warning.endsWith("No such file or directory"), qPrintable(warning));
+    }
     DeploymentCommand command;
     const auto runToEnd = [&command] {
         command.run("check-line", {});

@@ -3,14 +3,14 @@
 // resource bundle under "qrc:/" and the three context properties: ipAddress from
 // KIOSK_TEST_IP_ADDRESS (empty when unset), appSettings undefined and appPath empty (the tests give
 // their documents settings of their own), and testSupport for the tests themselves.
-#include "application.h"
-#include "boundedwebsocket.h"
-#include "hostedtls.h"
-#include "servicestatus.h"
+// KIOSK_TEST_OPENGL_ES=1 asks for an OpenGL ES context, as the panel's display (eglfs) gives.
+#include "compileddocuments.h"
+#include "startup.h"
 #include "testsupport.h"
 
 #include <QQmlContext>
 #include <QQmlEngine>
+#include <QSurfaceFormat>
 #include <QtQuickTest>
 #include <QtWebEngineQuick/qtwebenginequickglobal.h>
 
@@ -32,11 +32,14 @@ public slots:
 
 int main(int argc, char *argv[])
 {
+    if (qEnvironmentVariableIntValue("KIOSK_TEST_OPENGL_ES")) {
+        QSurfaceFormat format = QSurfaceFormat::defaultFormat();
+        format.setRenderableType(QSurfaceFormat::OpenGLES);
+        QSurfaceFormat::setDefaultFormat(format);
+    }
     QtWebEngineQuick::initialize();
-    registerAppLaunch();
-    registerBoundedWebSocket();
-    registerHostedTls();
-    registerServiceStatus();
+    qml_register_types_Application();
+    keepCompiledDocuments();
     Setup setup;
     return quick_test_main_with_setup(argc, argv, "kiosk_quick_tests", nullptr, &setup);
 }

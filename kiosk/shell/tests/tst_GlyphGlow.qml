@@ -5,7 +5,9 @@ import "qrc:/"
 
 // The glyph buttons' glow draws what the Glow of Qt's graphical-effects compatibility module
 // draws with radius 15, 100 samples and spread 0.4, pixel for pixel: both glyphs, in day and
-// night colours, upright and turned as the day/night button turns.
+// night colours, upright and turned as the day/night button turns. With KIOSK_TEST_OPENGL_ES=1
+// the scene graph draws on an OpenGL ES context, as on the panel's display (eglfs), where the
+// shaders' GLSL ES variants are used.
 Item {
     id: scene
 
@@ -81,6 +83,14 @@ Item {
     }
 
     TestCase {
+        function initTestCase() {
+            const wanted = testSupport.env("KIOSK_TEST_OPENGL_ES") === "1";
+            const gles = scene.GraphicsInfo.renderableType === GraphicsInfo.SurfaceFormatOpenGLES;
+            if (wanted && !gles)
+                skip("no OpenGL ES context on this display");
+            verify(gles === wanted, "an OpenGL ES context only when asked for");
+        }
+
         function test_glow_data() {
             const day = {
                 "front": "#d1d1d1",

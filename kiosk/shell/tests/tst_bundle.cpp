@@ -1,39 +1,70 @@
+#include "compileddocuments.h"
+#include "startup.h"
+
 #include <QDirIterator>
 #include <QFile>
+#include <QGuiApplication>
 #include <QImage>
-#include <QResource>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QtWebEngineQuick/qtwebenginequickglobal.h>
 
 class TestBundle : public QObject
 {
     Q_OBJECT
 
 private slots:
-    void documentsAndScriptsAreZstdCompressed();
+    void documentsComeCompiled_data();
+    void documentsComeCompiled();
     void images_data();
     void images();
     void fontLicencesShip();
     void qwebchannelScriptIsCopied();
 };
 
-void TestBundle::documentsAndScriptsAreZstdCompressed()
+void TestBundle::documentsComeCompiled_data()
 {
-    QVERIFY(QResource(":/main").isValid());
-    QStringList checked;
+    QTest::addColumn<QString>("path");
+    QStringList paths;
     QDirIterator it(":/", QDir::Files, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString path = it.next();
-        if (path.startsWith(":/qt-project.org/"))
-            continue;
-        const bool documentOrScript = path == ":/main" || path == ":/framework" ||
-                                      path.endsWith(".qml") || path.endsWith(".js");
-        const QResource::Compression expected =
-            documentOrScript ? QResource::ZstdCompression : QResource::NoCompression;
-        QVERIFY2(QResource(path).compressionAlgorithm() == expected, qPrintable(path));
-        checked << path;
+        if (path == ":/main" ||
+            (path.count('/') == 1 && (path.endsWith(".qml") || path.endsWith(".js"))))
+            paths << path;
     }
-    QVERIFY2(checked.contains(":/SocketIOClient.qml"), qPrintable(checked.join(' ')));
-    QVERIFY2(checked.contains(":/OZNASANS__.TTF"), qPrintable(checked.join(' ')));
+    QVERIFY2(paths.contains(":/main") && paths.contains(":/SocketIOClient.qml") &&
+                 paths.contains(":/log.js"),
+             qPrintable(paths.join(' ')));
+    for (const QString &path : std::as_const(paths))
+        QTest::newRow(qPrintable(path)) << path;
+}
+
+// Each document and script loads without an error and without being compiled on the way: the
+// engine then keeps nothing in its disk cache, a fresh one for each.
+void TestBundle::documentsComeCompiled()
+{
+    QFETCH(QString, path);
+    QTemporaryDir cache;
+    QVERIFY(cache.isValid());
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(cache.path()));
+    QQmlEngine engine;
+    QQmlComponent component(&engine);
+    // A script loads through a document that imports it; that document has no address, so the
+    // engine keeps nothing of it.
+    if (path.endsWith(".js"))
+        component.setData(
+            "import QtQml\nimport \"qrc" + path.toUtf8() + "\" as Script\nQtObject {}\n", QUrl());
+    else
+        component.loadUrl(QUrl("qrc" + path));
+    QVERIFY2(component.isReady(), qPrintable(component.errorString()));
+    QStringList compiledAtRunTime;
+    QDirIterator it(cache.path(), QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        compiledAtRunTime << it.next();
+    QVERIFY2(compiledAtRunTime.isEmpty(), qPrintable(compiledAtRunTime.join(' ')));
 }
 
 void TestBundle::images_data()
@@ -91,5 +122,14 @@ void TestBundle::qwebchannelScriptIsCopied()
     QVERIFY(script.readAll().contains("var QWebChannel = function"));
 }
 
-QTEST_GUILESS_MAIN(TestBundle)
+// The documents import the host's module and the web engine's, as in the kiosk.
+int main(int argc, char *argv[])
+{
+    QtWebEngineQuick::initialize();
+    QGuiApplication app(argc, argv);
+    qml_register_types_Application();
+    keepCompiledDocuments();
+    TestBundle test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_bundle.moc"

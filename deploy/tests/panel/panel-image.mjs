@@ -1,0 +1,42 @@
+// The virtual panel's disk image, made by make-image and kept in
+// ${XDG_CACHE_HOME:-~/.cache}/vexo-panel under a name that its inputs give (the builder, the
+// modules' sources and the packages' dependency fields): a change of any of them makes a new
+// one, and the older ones are removed. Each run boots a qcow2 overlay of its own on it.
+import { createHash } from 'node:crypto';
+import { execFileSync } from 'node:child_process';
+import { existsSync, mkdirSync, readFileSync, readdirSync, rmSync } from 'node:fs';
+import { homedir } from 'node:os';
+import { dirname, join } from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+const HERE = dirname(fileURLToPath(import.meta.url));
+export const CACHE = join(process.env.XDG_CACHE_HOME || join(homedir(), '.cache'), 'vexo-panel');
+
+// The dependency fields of the .deb files, joined as one field.
+export function dependsOf(debs) {
+    return debs.map((deb) => execFileSync('dpkg-deb', ['-f', deb, 'Depends'], { encoding: 'utf8' }).trim()).join(', ');
+}
+
+// The image folder for these dependencies (vmlinuz, initrd.img, panel.raw), made when missing:
+// { dir, kernel, made } (made: the seconds it took, or null when it was cached).
+export function panelImage(depends) {
+    const hash = createHash('sha256');
+    for (const file of ['make-image', ...readdirSync(join(HERE, 'modules')).sort().map((name) => join('modules', name))])
+        hash.update(`${file}\0`).update(readFileSync(join(HERE, file))).update('\0');
+    hash.update(depends);
+    const name = `image-${hash.digest('hex').slice(0, 16)}`;
+    const dir = join(CACHE, name);
+    mkdirSync(CACHE, { recursive: true });
+    let made = null;
+    // One maker at a time: a second run waits for the first one's image.
+    const lock = join(CACHE, 'image.lock');
+    if (!existsSync(join(dir, '.complete'))) {
+        const startedAt = performance.now();
+        execFileSync('flock', [lock, 'sh', '-c', '[ -e "$1/.complete" ] || "$2" "$1" "$3" "$4"', 'make-image',
+            dir, join(HERE, 'make-image'), CACHE, depends], { stdio: ['ignore', 'inherit', 'inherit'] });
+        made = (performance.now() - startedAt) / 1000;
+        for (const old of readdirSync(CACHE).filter((entry) => entry.startsWith('image-') && entry !== name))
+            rmSync(join(CACHE, old), { recursive: true, force: true });
+    }
+    return { dir, kernel: readFileSync(join(dir, '.complete'), 'utf8').trim(), made };
+}

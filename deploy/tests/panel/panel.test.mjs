@@ -1,0 +1,404 @@
+// The cab display's packages on a virtual panel (QEMU): the panel's own display, touch, sensor
+// and backlight paths, which the container of the system test cannot run. The packages of this
+// build are installed with apt on a fresh overlay of the cached image (panel-image.mjs), in a
+// first boot; the second boot is the panel's, with the units as shipped: eglfs on the KMS
+// display, a uinput touch screen (panel-touch), the sensor on /dev/i2c-2 and the sysfs backlight
+// of the image's modules. The director and the applications run on this machine's 127.0.0.1 and
+// are reached from the guest through QEMU's user network alone (restrict=on, guestfwd).
+// Screen dumps, the serial consoles and the panel's journal go to OUTPUT_DIR; the times are
+// printed as "figure:" lines.
+// Needs root (debootstrap for the image), QEMU and the Debian mirror for a new image.
+import { after, before, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { copyFileSync, cpSync, existsSync, mkdirSync, mkdtempSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
+import { createRequire } from 'node:module';
+import { tmpdir } from 'node:os';
+import { dirname, join } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { sandboxedEngineProcesses } from '../engine-sandbox.mjs';
+import { dependsOf, panelImage } from './panel-image.mjs';
+import { readPpm, writePng } from './screen-dump.mjs';
+import { HOST_IN_GUEST, startPanel } from './virtual-panel.mjs';
+
+const require = createRequire(import.meta.url);
+const { startKiosk, screenshot, waitFor } = require('../../../tests/support/kiosk-process.js');
+const { showsWaitScreen } = require('../../../tests/support/wait-screen.js');
+const { startHostedPages } = require('../../../tests/support/hosted-pages.js');
+const { startDirector } = require('../../../tools/director/director.js');
+const { jsonLog } = require('../../../tools/director/json-log.js');
+
+const HERE = dirname(fileURLToPath(import.meta.url));
+const { CPACK, CPACK_CONFIG, PANEL_TOUCH, OUTPUT_DIR } = process.env;
+if (!CPACK || !CPACK_CONFIG || !PANEL_TOUCH || !OUTPUT_DIR)
+    throw new Error('CPACK, CPACK_CONFIG, PANEL_TOUCH and OUTPUT_DIR must be set (see deploy/tests/CMakeLists.txt)');
+if (process.getuid() !== 0)
+    throw new Error('the panel test needs root: debootstrap and systemd-nspawn make its image');
+
+const COLOURS = { qor: '#1f5fbf', tolva: '#2f9f4f' };
+const WAIT_SCREEN = '#d1d1d1';
+const DARK_SCREEN = '#282828';
+// Points of the shell by day (1024 by 768): one only a page covers, the MENU button, the menu's
+// two entries, the screen-off glyph button and its 61 by 61 cell.
+const PAGE_POINT = [600, 500];
+const MENU_BUTTON = [512, 738];
+const MENU_ENTRIES = { qor: [340, 320], tolva: [530, 320] };
+const SCREEN_OFF_BUTTON = [793, 737];
+const GLYPH_CELL = { x: 763, y: 707, size: 61 };
+// The pages' button that switches automatic adjustment off and sets the brightness.
+const BRIGHTNESS_BUTTON = { x: 100, y: 100, width: 300, height: 200 };
+const PAGE_BRIGHTNESS = 40;
+const BACKLIGHT = '/sys/class/backlight/intel_backlight/brightness';
+const SENSOR = '/sys/module/panel_sensor/parameters';
+const STATE = '/run/brightness-control/brightness-control-state';
+// luxreg.service's parameters (MM 0, MX 2000, BM 10, BX 5000, SI 1.0) at full brightness: the
+// raw value for a light level, and for the page's 40 % by hand.
+const backlightAt = (lux) => (lux <= 0 ? 0 : Math.trunc(4990 * Math.min(lux, 2000) / 2000 + 10));
+const BACKLIGHT_AT_PAGE_BRIGHTNESS = 2006;
+// Emulation under TCG on a loaded machine is slow: generous bounds, in ms.
+const BOOT_MS = 600000;
+const SCREEN_MS = 600000;
+const STEP_MS = 120000;
+const GLOW_MS = 180000;
+
+const figures = {};
+let work;
+let image;
+let director;
+let pages;
+let panel;
+let applications;
+let listSent = false;
+
+// The application list to the kiosk, now and at every later connection.
+function sendApplications() {
+    listSent = true;
+    director.send('applications', applications);
+}
+
+function figure(name, seconds) {
+    figures[name] = seconds;
+    console.log(`figure: ${name}: ${seconds.toFixed(1)} s`);
+}
+
+const sinceStart = () => (performance.now() - panel.startedAt) / 1000;
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+// The pages of hosted-pages.js, with the brightness button in place of the sign button.
+function page(app, colour) {
+    return `<!doctype html>
+<html><head><title>${app}</title>
+<style>
+html, body { margin: 0; height: 100%; background: ${colour}; }
+#brightness { position: absolute; left: ${BRIGHTNESS_BUTTON.x}px; top: ${BRIGHTNESS_BUTTON.y}px;
+              width: ${BRIGHTNESS_BUTTON.width}px; height: ${BRIGHTNESS_BUTTON.height}px;
+              border: none; background: #ffcc00; }
+</style></head>
+<body><button id="brightness">brightness</button>
+<script>
+function report(event, value) {
+    var query = "app=${app}&event=" + event;
+    if (value !== undefined)
+        query += "&value=" + encodeURIComponent(JSON.stringify(value));
+    fetch("/report?" + query, { method: "POST" });
+}
+function whenChannelReady() {
+    if (window.wc !== true)
+        return setTimeout(whenChannelReady, 50);
+    report("channel");
+}
+window.addEventListener("load", function () { report("load"); });
+whenChannelReady();
+document.getElementById("brightness").addEventListener("click", function () {
+    setAutomaticBrightnessAdjust(false);
+    setBrightness(${PAGE_BRIGHTNESS});
+    report("brightness", ${PAGE_BRIGHTNESS});
+});
+</script></body></html>`;
+}
+
+// A shell command as root on the panel; its standard output, or a failure with its output.
+async function sh(command) {
+    const result = await panel.run(command);
+    assert.equal(result.status, 0, `${command}: ${result.stdout}${result.stderr}`);
+    return result.stdout;
+}
+
+const property = async (unit, name) => (await sh(`systemctl show -p ${name} --value ${unit}`)).trim();
+const backlight = async () => Number(await sh(`cat ${BACKLIGHT}`));
+const state = async () => (await sh(`cat ${STATE}`)).trim();
+const sensor = async (name) => (await sh(`cat ${SENSOR}/${name}`)).trim();
+const setSensor = (name, value) => sh(`echo ${value} >${SENSOR}/${name}`);
+const TOUCH_SCREEN = '/run/panel-touch/taps';
+const tap = ([x, y], touchScreen = TOUCH_SCREEN) => sh(`echo ${x} ${y} >${touchScreen}`);
+const inputDevices = async () => (await sh('ls /dev/input')).split(/\s+/).filter((name) => name.startsWith('event'));
+
+// A second touch screen, plugged in while the kiosk runs: its taps' FIFO once the kiosk has
+// opened its device.
+async function plugTouchScreen() {
+    const fifo = '/run/panel-touch/plugged';
+    const before = await inputDevices();
+    await sh(`systemd-run --unit=panel-touch-plugged /usr/local/bin/panel-touch ${fifo}`);
+    const device = await waitFor(async () => (await inputDevices()).find((name) => !before.includes(name)), STEP_MS,
+        'the plugged touch screen\'s device');
+    const kiosk = await property('vexo-kiosk', 'MainPID');
+    await waitFor(async () => (await sh(`[ -p ${fifo} ] && readlink /proc/${kiosk}/fd/* || true`)).split('\n')
+        .includes(`/dev/input/${device}`), STEP_MS, `the kiosk reading /dev/input/${device}`);
+    return fifo;
+}
+// The journal's cursor now, and the unit's lines after one.
+const cursor = async () => /^-- cursor: (.*)$/m.exec(await sh('journalctl -n 0 --show-cursor --no-pager'))[1];
+const linesSince = async (unit, at) => (await sh(`journalctl -u ${unit} -o cat --no-pager --after-cursor='${at}'`))
+    .split('\n').filter((line) => line !== '');
+
+let dumps = 0;
+async function dumpScreen() {
+    const file = join(work, `dump-${++dumps}.ppm`);
+    await panel.screendump(file);
+    const picture = readPpm(file);
+    rmSync(file);
+    return picture;
+}
+
+async function screenShows(colour, what, [x, y] = PAGE_POINT, timeoutMs = STEP_MS) {
+    return waitFor(async () => {
+        const picture = await dumpScreen();
+        return picture.pixel(x, y) === colour && picture;
+    }, timeoutMs, what);
+}
+
+function keep(name, picture) {
+    mkdirSync(OUTPUT_DIR, { recursive: true });
+    writePng(join(OUTPUT_DIR, `panel-${name}.png`), picture);
+}
+
+// The screen-off glyph's cell on the wait screen, its colours row by row. The glyph has the
+// screen's colour, so what is darker there is its halo: its ink is how much darker, summed over
+// the cell's pixels and channels. The glyph's smoothed edge alone gives a few dozen; a glyph
+// placed a pixel off moves the halo but keeps its ink.
+function glyphCell(picture) {
+    const cell = [];
+    for (let y = GLYPH_CELL.y; y < GLYPH_CELL.y + GLYPH_CELL.size; ++y)
+        for (let x = GLYPH_CELL.x; x < GLYPH_CELL.x + GLYPH_CELL.size; ++x)
+            cell.push(picture.pixel(x, y));
+    return cell;
+}
+const channels = (colour) => [1, 3, 5].map((at) => parseInt(colour.slice(at, at + 2), 16));
+const SCREEN_CHANNELS = channels(WAIT_SCREEN);
+const haloInk = (cell) => cell.reduce((sum, colour) =>
+    sum + channels(colour).reduce((darker, value, i) => darker + Math.max(0, SCREEN_CHANNELS[i] - value), 0), 0);
+// Far above a glyph's edge, far below a halo (about 100000).
+const SOME_HALO = 10000;
+
+// The glow as the kiosk of this build draws it under Xvfb (Mesa's llvmpipe through GLX), on
+// its wait screen: the reference for the panel's.
+async function xvfbGlow() {
+    const kiosk = startKiosk({ vexoDirectorEdgeEndpoint: 'ws://127.0.0.1:9', cachePath: 'cache', logLevel: 'info' });
+    try {
+        // The glow is drawn from the second frame on.
+        const picture = await waitFor(async () => {
+            const shot = await screenshot();
+            return showsWaitScreen(shot) && haloInk(glyphCell(shot)) > SOME_HALO && shot;
+        }, 60000, 'the glow under Xvfb');
+        keep('xvfb-wait-screen', picture);
+        return glyphCell(picture);
+    } finally {
+        await kiosk.stop();
+    }
+}
+
+function payloadDisk(debs) {
+    const dir = join(work, 'payload');
+    mkdirSync(dir);
+    for (const deb of debs)
+        copyFileSync(deb, join(dir, deb.split('/').pop()));
+    copyFileSync(PANEL_TOUCH, join(dir, 'panel-touch'));
+    cpSync(join(HERE, 'guest'), dir, { recursive: true });
+    const disk = join(work, 'payload.raw');
+    execFileSync('mkfs.ext4', ['-q', '-F', '-d', dir, disk, '64M']);
+    return disk;
+}
+
+before(async () => {
+    work = mkdtempSync(join(tmpdir(), 'deploy-panel-'));
+    const debDir = join(work, 'debs');
+    execFileSync(CPACK, ['-G', 'DEB', '--config', CPACK_CONFIG, '-B', debDir], { stdio: ['ignore', 'ignore', 'inherit'] });
+    const debs = readdirSync(debDir).filter((file) => file.endsWith('.deb')).map((file) => join(debDir, file));
+    image = panelImage(dependsOf(debs));
+    if (image.made !== null)
+        figure('image made', image.made);
+
+    director = await startDirector({ log: jsonLog('director', process.stderr) });
+    pages = await startHostedPages(COLOURS, page);
+    const inGuest = (url) => url.replace('127.0.0.1', HOST_IN_GUEST);
+    applications = Object.keys(COLOURS).map((app) => ({ name: app, url: inGuest(pages.url(app)), menuText: app.toUpperCase() }));
+    // A kiosk that connects gets the list once the test has seen its wait screen.
+    director.on('connection', () => listSent && director.send('applications', applications));
+    const forwards = [director.port, Number(new URL(pages.url('qor')).port)];
+
+    const overlay = join(work, 'panel.qcow2');
+    execFileSync('qemu-img', ['create', '-q', '-f', 'qcow2', '-F', 'raw', '-b', join(image.dir, 'panel.raw'), overlay]);
+    const installing = await startPanel({ image: image.dir, overlay, dir: work, name: 'install', forwards, drives: [payloadDisk(debs)] });
+    try {
+        await installing.waitForAgent(BOOT_MS);
+        const install = await installing.run(`mkdir -p /mnt/payload && mount -o ro /dev/vdb /mnt/payload &&
+            /mnt/payload/install-packages /mnt/payload ${inGuest(director.url)}; status=$?; umount /mnt/payload; exit $status`, 600000);
+        assert.equal(install.status, 0, install.stdout + install.stderr);
+        await installing.powerOff(120000);
+    } finally {
+        await installing.kill();
+    }
+    panel = await startPanel({ image: image.dir, overlay, dir: work, name: 'panel', forwards });
+});
+
+after(async () => {
+    mkdirSync(OUTPUT_DIR, { recursive: true });
+    if (panel) {
+        const journal = await panel.run('journalctl -b -o short-monotonic --no-pager').catch(() => null);
+        if (journal)
+            writeFileSync(join(OUTPUT_DIR, 'panel-journal.log'), journal.stdout);
+        await panel.kill();
+    }
+    for (const name of ['install', 'panel']) {
+        const serial = join(work, `${name}-serial.log`);
+        if (existsSync(serial))
+            copyFileSync(serial, join(OUTPUT_DIR, `panel-${name}-serial.log`));
+    }
+    await director?.stop();
+    await pages?.stop();
+    if (work)
+        rmSync(work, { recursive: true, force: true });
+    console.log(`figures: ${JSON.stringify(figures)}`);
+});
+
+test('the cab display on a virtual panel', async (t) => {
+    await t.test('the panel boots to multi-user with both units active', async () => {
+        await panel.waitForAgent(BOOT_MS);
+        await waitFor(async () => ['running', 'degraded'].includes((await panel.run('systemctl is-system-running')).stdout.trim()),
+            BOOT_MS, 'the end of the boot');
+        figure('QEMU start to multi-user', sinceStart());
+        console.log(`accelerator: ${panel.accelerator}`);
+        assert.equal((await panel.run('systemctl is-active luxreg vexo-kiosk panel-touch')).stdout, 'active\nactive\nactive\n',
+            (await panel.run('systemctl status --no-pager luxreg vexo-kiosk')).stdout);
+    });
+
+    let waitScreen;
+    await t.test('the kiosk\'s wait screen on the KMS display, with the glow', async () => {
+        waitScreen = await waitFor(async () => {
+            const picture = await dumpScreen();
+            return showsWaitScreen(picture) && picture;
+        }, SCREEN_MS, 'the wait screen on the panel');
+        figure('QEMU start to the kiosk\'s first frame', sinceStart());
+        keep('wait-screen', waitScreen);
+        // Drawn from the second frame on: a frame with the halo, or the last one tried.
+        const firstFrameAt = sinceStart();
+        await waitFor(async () => {
+            waitScreen = await dumpScreen();
+            return haloInk(glyphCell(waitScreen)) > SOME_HALO;
+        }, GLOW_MS, 'the halo around the screen-off glyph').catch(() => {});
+        console.log(`glow: halo ink ${haloInk(glyphCell(waitScreen))} ${(sinceStart() - firstFrameAt).toFixed(1)} s after the first frame`);
+        keep('wait-screen-glow', waitScreen);
+    });
+
+    await t.test('the glow around the glyphs is the one Xvfb shows', async () => {
+        const reference = haloInk(await xvfbGlow());
+        const ours = haloInk(glyphCell(waitScreen));
+        console.log(`glow: halo ink ${ours} on the panel, ${reference} under Xvfb`);
+        assert.ok(Math.abs(ours - reference) <= reference / 10, `halo ink ${ours} on the panel, ${reference} under Xvfb`);
+    });
+
+    await t.test('the director\'s first application on the display', async () => {
+        sendApplications();
+        const sentAt = sinceStart();
+        await waitFor(() => pages.seen('qor', 'channel').length > 0, SCREEN_MS, 'qor reaching framework');
+        keep('application', await screenShows(COLOURS.qor, 'the qor page on the panel', PAGE_POINT, SCREEN_MS));
+        figure('QEMU start to the first application on screen', sinceStart());
+        figure('application list to the application on screen', sinceStart() - sentAt);
+    });
+
+    await t.test('the kiosk runs under its unit\'s own watchdog, its renderers sandboxed', async () => {
+        assert.equal(await property('vexo-kiosk', 'WatchdogUSec'), '30s');
+        assert.equal(await property('vexo-kiosk', 'NRestarts'), '0', await sh('journalctl -b -u vexo-kiosk -o cat --no-pager | tail -40'));
+        const kiosk = await property('vexo-kiosk', 'MainPID');
+        assert.doesNotMatch(await sh(`tr '\\0' '\\n' </proc/${kiosk}/environ`), /QTWEBENGINE_DISABLE_SANDBOX|--no-sandbox/);
+        assert.match(await sh(`tr '\\0' '\\n' </proc/${kiosk}/environ`), /^QT_QPA_PLATFORM=eglfs$/m);
+        assert.ok(await sandboxedEngineProcesses(sh, kiosk) > 0, 'a sandboxed web engine process');
+    });
+
+    await t.test('luxreg follows the light level through the sensor bus', async () => {
+        assert.equal(await state(), '100 1 1');
+        const transfersBefore = Number(await sensor('transfers'));
+        for (const lux of [1000, 2000, 500]) {
+            await setSensor('lux', lux);
+            await waitFor(async () => await backlight() === backlightAt(lux), STEP_MS, `the backlight at ${backlightAt(lux)} for ${lux} lx`);
+        }
+        assert.ok(Number(await sensor('transfers')) > transfersBefore, 'transfers on the bus');
+        assert.equal(await sensor('combined'), '0', 'a write and a read of their own, no repeated start');
+    });
+
+    await t.test('darkness at a light level of 0', async () => {
+        await setSensor('lux', 1000);
+        await waitFor(async () => await backlight() === backlightAt(1000), STEP_MS, 'the backlight at 1000 lx');
+        await setSensor('lux', 0);
+        await waitFor(async () => await backlight() === 0, STEP_MS, 'the backlight off in the dark');
+        await setSensor('lux', 1000);
+        await waitFor(async () => await backlight() === backlightAt(1000), STEP_MS, 'the backlight at 1000 lx again');
+    });
+
+    await t.test('a silent sensor is reported once, and its return once', async () => {
+        const at = await cursor();
+        await setSensor('present', 'N');
+        await sleep(5000);
+        await setSensor('present', 'Y');
+        await setSensor('lux', 2000);
+        await waitFor(async () => await backlight() === backlightAt(2000), STEP_MS, 'the backlight following the sensor again');
+        const lines = await linesSince('luxreg', at);
+        console.log(`luxreg: ${lines.length} lines for 5 s of a silent sensor: ${JSON.stringify(lines.slice(0, 4))}`);
+        assert.ok(lines.length >= 1 && lines.length <= 2, `${lines.length} lines: ${lines.slice(0, 6).join('\n')}`);
+    });
+
+    await t.test('a page\'s setBrightness reaches the backlight through the real command', async () => {
+        await tap([BRIGHTNESS_BUTTON.x + BRIGHTNESS_BUTTON.width / 2, BRIGHTNESS_BUTTON.y + BRIGHTNESS_BUTTON.height / 2]);
+        await waitFor(() => pages.seen('qor', 'brightness').length > 0, STEP_MS, 'the tap on the page\'s button');
+        await waitFor(async () => await state() === `${PAGE_BRIGHTNESS} 0 1`, STEP_MS, 'the new state file');
+        await waitFor(async () => await backlight() === BACKLIGHT_AT_PAGE_BRIGHTNESS, STEP_MS,
+            `the backlight at ${BACKLIGHT_AT_PAGE_BRIGHTNESS}`);
+    });
+
+    await t.test('taps on MENU, a menu entry, the screen-off glyph and the dark screen, the last on a plugged touch screen', async () => {
+        await tap(MENU_BUTTON);
+        keep('menu', await screenShows(WAIT_SCREEN, 'the menu', MENU_ENTRIES.tolva));
+        await tap(MENU_ENTRIES.tolva);
+        await screenShows(COLOURS.tolva, 'tolva chosen in the menu');
+        await tap(SCREEN_OFF_BUTTON);
+        keep('screen-off', await screenShows(DARK_SCREEN, 'the dark screen'));
+        await waitFor(async () => await backlight() === 0, STEP_MS, 'the backlight off');
+        assert.equal(await state(), `${PAGE_BRIGHTNESS} 0 0`);
+        // The dark screen is tapped on a touch screen plugged in meanwhile.
+        await tap(PAGE_POINT, await plugTouchScreen());
+        await screenShows(COLOURS.tolva, 'tolva after the screen came on');
+        await waitFor(async () => await backlight() === BACKLIGHT_AT_PAGE_BRIGHTNESS, STEP_MS, 'the backlight on again');
+    });
+
+    await t.test('luxreg takes the backlight again after its driver is reloaded', async () => {
+        const pid = await property('luxreg', 'MainPID');
+        const at = await cursor();
+        await sh('modprobe -r panel_backlight && modprobe panel_backlight');
+        await waitFor(async () => {
+            const now = await property('luxreg', 'MainPID');
+            return now !== pid && now !== '0' && await property('luxreg', 'ActiveState') === 'active';
+        }, STEP_MS, 'luxreg started again');
+        await waitFor(async () => await backlight() === BACKLIGHT_AT_PAGE_BRIGHTNESS, STEP_MS, 'the new backlight device written');
+        assert.ok(Number(await sh('cat /sys/module/panel_backlight/parameters/writes')) > 0);
+        const errors = (await linesSince('luxreg', at)).filter((line) => line.includes('Error writing device'));
+        assert.deepEqual(errors, [], 'writes refused');
+    });
+
+    await t.test('no shader or pipeline error in the kiosk\'s journal', async () => {
+        const journal = (await sh('journalctl -b -u vexo-kiosk -o cat --no-pager')).split('\n');
+        const failures = journal.filter((line) => /Failed to build graphics pipeline|Failed to compile shader|shader.*error/i.test(line));
+        console.log(`the kiosk's journal: ${journal.length} lines, ${failures.length} of shader or pipeline failures`);
+        assert.deepEqual(failures.slice(0, 3), []);
+        assert.equal(await property('vexo-kiosk', 'NRestarts'), '0');
+    });
+});
