@@ -21,6 +21,20 @@ QtObject {
     // What made the link go down, as the socket said it first.
     property string linkError: ""
     property real downSince: 0
+    // A link that drops again within flapWindow ms of its last drop keeps dropping: that is said
+    // at its 2nd, 10th, 100th ... drop in place of each loss and return, until the link has held
+    // for holdTime ms.
+    property int flapWindow: 60000
+    property int holdTime: 60000
+    property real lastDropAt: 0
+    // The drops since the link began to drop again and again, and when the first of them came;
+    // 0 while the link does not.
+    property int drops: 0
+    property real dropsSince: 0
+    property Timer holdCheck: Timer {
+        interval: health.holdTime
+        onTriggered: health.linkHeld()
+    }
     // The names of the last application list (escaped and bounded); null before the first one.
     property var applicationNames: null
     // The wait screen is gone: the applications' views are on screen.
@@ -61,7 +75,9 @@ QtObject {
             lossCheck.stop();
             if (link !== "connected") {
                 const after = link === "connecting" ? "" : " after " + Math.round((Date.now() - downSince) / 1000) + " s";
-                Log.write(Log.INFO, "ShellHealth::health.linkStatus()", (link === "lost" ? "Reconnected" : "Connected") + " to the director at " + endpoint + after);
+                Log.write(drops > 0 ? Log.DEBUG : Log.INFO, "ShellHealth::health.linkStatus()", (link === "lost" ? "Reconnected" : "Connected") + " to the director at " + endpoint + after);
+                if (drops > 0)
+                    holdCheck.restart();
             }
             link = "connected";
             linkError = "";
@@ -80,8 +96,38 @@ QtObject {
         downSince = Date.now();
         const wasConnected = link === "connected";
         link = wasConnected ? "lost" : "unreachable";
+        if (wasConnected && linkDropped())
+            return;
         const tag = "ShellHealth::health.linkDown()";
         Log.write(Log.WARN, tag, (wasConnected ? "Lost the director at " : "Cannot reach the director at ") + endpoint + ": " + boundedError() + "; trying again every 5 s");
+    }
+
+    // Counts a drop of the connected link; returns whether the link keeps dropping, said here.
+    function linkDropped() {
+        holdCheck.stop();
+        if (drops === 0 && lastDropAt > 0 && downSince - lastDropAt < flapWindow) {
+            drops = 1;
+            dropsSince = lastDropAt;
+        }
+        lastDropAt = downSince;
+        if (drops === 0)
+            return false;
+        drops += 1;
+        const said = drops === 2 || Log.levelOfRepeat(Log.WARN, drops) === Log.WARN;
+        Log.write(said ? Log.WARN : Log.DEBUG, "ShellHealth::health.linkDown()", "The link to the director at " + endpoint + " keeps dropping: " + dropsText() + "; the last: " + boundedError());
+        return true;
+    }
+
+    function dropsText() {
+        return drops + " drops in " + Math.max(1, Math.ceil((lastDropAt - dropsSince) / 60000)) + " min";
+    }
+
+    function linkHeld() {
+        if (link !== "connected" || drops === 0)
+            return;
+        Log.write(Log.INFO, "ShellHealth::health.linkHeld()", "The link to the director at " + endpoint + " has held for " + Math.round(holdTime / 1000) + " s after " + dropsText());
+        drops = 0;
+        lastDropAt = 0;
     }
 
     function boundedError() {

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtWebEngine
 import QtWebChannel
@@ -17,12 +18,19 @@ Item {
     property string url: ""
     property string cachePath: "/tmp/"
     property bool loaded: false
+    // The view's web engine page, replaced by a new one when its renderer is lost.
+    property WebEngineView webView: null
     property bool alwaysVisible: true
     property bool visibleInOperatedCab: true
     property bool visibleInNonOperatedCab: true
     // Loads in a row that failed, and whether the application's load has been said since.
     property int failedLoads: 0
     property bool loadSaid: false
+    // Certificates refused in a row with the same error, and that error.
+    property int refusedCertificates: 0
+    property string lastCertificateError: ""
+    // Whether the page's renderer died since the page was last (re)built.
+    property bool rendererLost: false
 
     function tag(handler) {
         return "VexoAppView::" + name + ": " + handler;
@@ -43,26 +51,46 @@ Item {
     // no program) ends aborted while the document it started from is still shown: nothing failed.
     function leftThePageAsItWas(loadingInfo) {
         const aborted = -3;
-        return loadingInfo.errorCode === aborted && loaded && String(loadingInfo.url) !== String(view.url);
+        return loadingInfo.errorCode === aborted && loaded && String(loadingInfo.url) !== String(webView.url);
     }
 
-    // A failing load is retried every 2000 ms for as long as it fails: its first failure is an
-    // error line, and so are the 10th, 100th, 1000th ... in a row, which say that it goes on; the
-    // others are debug lines.
+    // A failing load is retried every 2000 ms for as long as it fails.
     function reportFailedLoad(address, errorCode) {
         failedLoads += 1;
-        const first = failedLoads === 1;
-        const level = first || /^10+$/.test(String(failedLoads)) ? Log.ERROR : Log.DEBUG;
-        Log.write(level, tag("Failed loading web application"), "Message: " + address + " failed with " + errorCode + (first ? "" : " (" + failedLoads + " failed loads in a row)"));
+        Log.write(Log.levelOfRepeat(Log.ERROR, failedLoads), tag("Failed loading web application"), "Message: " + address + " failed with " + errorCode + Log.repeatCount(failedLoads, "failed loads"));
+    }
+
+    // A refused certificate comes back with every retry; another error starts a count of its own.
+    function reportRefusedCertificate(error) {
+        const text = "Certificate Error: " + error.type + " Description: " + error.description;
+        refusedCertificates = text === lastCertificateError ? refusedCertificates + 1 : 1;
+        lastCertificateError = text;
+        Log.write(Log.levelOfRepeat(Log.ERROR, refusedCertificates), tag("view.onCertificateError"), text + Log.repeatCount(refusedCertificates, "refused certificates"));
     }
 
     // The application's first load, and its first after failures, are said at INFO.
     function reportLoaded() {
+        refusedCertificates = 0;
+        lastCertificateError = "";
         if (loadSaid && failedLoads === 0)
             return;
         Log.write(Log.INFO, tag("view.onLoadingChanged"), "Loaded" + (failedLoads > 0 ? " after " + failedLoads + " failed loads" : ""));
         loadSaid = true;
         failedLoads = 0;
+    }
+
+    // A page whose renderer died is not loaded again in the same web engine page: the engine would
+    // leave the bridge script bound to the dead frame, and a page of a view created later could be
+    // left without it. A new page starts from the application's address.
+    function rebuildWebView() {
+        rendererLost = false;
+        bridge.reset();
+        webView.destroy();
+        createWebView();
+    }
+
+    function createWebView() {
+        webView = webViewComponent.createObject(appView);
     }
 
     // One reload per 2000 ms at most: a failure while a retry is pending changes nothing.
@@ -83,18 +111,9 @@ Item {
     Component.onCompleted: {
         if (!bridge.listed)
             Log.write(Log.WARN, tag("Component.onCompleted"), "No bridge and no client certificate for " + bridge.origin + ", an origin that the director did not list");
-        view.profile = AppProfile.forCachePath(cachePath);
         if (sharedObject)
             channel.registerObject("framework", sharedObject);
-        // Qt reads the sub-frame flag of a script given as an object under "runOnSubframes".
-        view.userScripts.collection = [{
-                "name": "framework",
-                "sourceUrl": "qrc:///framework",
-                "injectionPoint": WebEngineScript.DocumentReady,
-                "worldId": WebEngineScript.MainWorld,
-                "runOnSubframes": true
-            }];
-        view.url = url;
+        createWebView();
     }
 
     Timer {
@@ -104,7 +123,10 @@ Item {
         repeat: false
         onTriggered: {
             appView.loaded = false;
-            view.reload();
+            if (appView.rendererLost)
+                appView.rebuildWebView();
+            else
+                appView.webView.reload();
         }
     }
 
@@ -133,6 +155,12 @@ Item {
         property string requestedOrigin: origin
         property bool waitForLoadEnd: false
 
+        function reset() {
+            open = true;
+            requestedOrigin = origin;
+            waitForLoadEnd = false;
+        }
+
         function requested(address, byShell) {
             requestedOrigin = WebAddress.originOf(address);
             if (requestedOrigin !== origin) {
@@ -144,15 +172,15 @@ Item {
         }
 
         function addressChanged() {
-            if (!open && !waitForLoadEnd && requestedOrigin === origin && WebAddress.originOf(view.url) === origin)
+            if (!open && !waitForLoadEnd && requestedOrigin === origin && WebAddress.originOf(appView.webView.url) === origin)
                 reopen();
         }
 
         function loadEnded() {
-            if (view.loading)
+            if (appView.webView.loading)
                 return;
             waitForLoadEnd = false;
-            if (!open && WebAddress.originOf(view.url) === origin)
+            if (!open && WebAddress.originOf(appView.webView.url) === origin)
                 reopen();
         }
 
@@ -160,122 +188,141 @@ Item {
         // its channel is set up now.
         function reopen() {
             open = true;
-            view.runJavaScript("if (typeof initWebChannel === 'function' && typeof qt === 'object' && qt.webChannelTransport && !qt.webChannelTransport.onmessage) initWebChannel();");
+            appView.webView.runJavaScript("if (typeof initWebChannel === 'function' && typeof qt === 'object' && qt.webChannelTransport && !qt.webChannelTransport.onmessage) initWebChannel();");
         }
     }
 
-    WebEngineView {
-        id: view
+    Component {
+        id: webViewComponent
 
-        anchors.fill: parent
-        enabled: appView.enabled && appView.visible
-        webChannel: bridge.open && bridge.listed ? channel : null
-        settings.errorPageEnabled: false
-        // Local files and other programs stay out of a page's reach.
-        settings.localContentCanAccessFileUrls: false
-        settings.localContentCanAccessRemoteUrls: false
-        settings.unknownUrlSchemePolicy: WebEngineSettings.DisallowUnknownUrlSchemes
+        WebEngineView {
+            id: view
 
-        // While the view is being created its address is still empty: nothing to reopen yet.
-        onEnabledChanged: {
-            if (enabled || String(url) === "")
-                return;
-            Log.write(Log.DEBUG, appView.tag("view.onEnabledChanged"), "Reopening");
-            url = "";
-            url = appView.url;
-        }
+            anchors.fill: parent
+            enabled: appView.enabled && appView.visible
+            webChannel: bridge.open && bridge.listed ? channel : null
+            settings.errorPageEnabled: false
+            // Local files and other programs stay out of a page's reach.
+            settings.localContentCanAccessFileUrls: false
+            settings.localContentCanAccessRemoteUrls: false
+            settings.unknownUrlSchemePolicy: WebEngineSettings.DisallowUnknownUrlSchemes
 
-        onUrlChanged: {
-            Log.write(Log.DEBUG, appView.tag("view.onUrlChanged"), "url: " + url);
-            bridge.addressChanged();
-        }
-
-        // The application's documents come from web addresses only.
-        onNavigationRequested: function (request) {
-            if (!request.isMainFrame)
-                return;
-            if (!WebAddress.isWebAddress(request.url)) {
-                Log.write(Log.WARN, appView.tag("view.onNavigationRequested"), "Refused an address with " + WebAddress.schemeForLog(request.url));
-                request.reject();
-                return;
+            Component.onCompleted: {
+                profile = AppProfile.forCachePath(appView.cachePath);
+                // Qt reads the sub-frame flag of a script given as an object under "runOnSubframes".
+                userScripts.collection = [{
+                        "name": "framework",
+                        "sourceUrl": "qrc:///framework",
+                        "injectionPoint": WebEngineScript.DocumentReady,
+                        "worldId": WebEngineScript.MainWorld,
+                        "runOnSubframes": true
+                    }];
+                url = appView.url;
             }
-            bridge.requested(request.url, request.navigationType === WebEngineNavigationRequest.TypedNavigation);
-        }
 
-        onLoadingChanged: function (loadingInfo) {
-            Log.write(Log.DEBUG, appView.tag("Loading changed"), "status: " + loadingInfo.status + " errorCode: " + loadingInfo.errorCode);
-            if (loadingInfo.status !== WebEngineView.LoadStartedStatus)
-                bridge.loadEnded();
-            const notFound = loadingInfo.errorCode === 404 || loadingInfo.errorCode === 502;
-            if (loadingInfo.status === WebEngineView.LoadStartedStatus) {
-                loadingScreen.text = "Applicatie " + appView.name + " aan het laden ...";
-                loadingScreen.subText = "";
-            } else if (appView.leftThePageAsItWas(loadingInfo)) {
-                return;
-            } else if (loadingInfo.status === WebEngineView.LoadStoppedStatus || loadingInfo.status === WebEngineView.LoadFailedStatus || notFound) {
-                if (notFound)
-                    appView.showCannotLoad("Applicatie niet gevonden");
-                appView.reportFailedLoad(url, loadingInfo.errorCode);
+            // While the view is being created its address is still empty: nothing to reopen yet.
+            // A page without its renderer is rebuilt by the pending retry.
+            onEnabledChanged: {
+                if (enabled || String(url) === "" || appView.rendererLost)
+                    return;
+                Log.write(Log.DEBUG, appView.tag("view.onEnabledChanged"), "Reopening");
+                url = "";
+                url = appView.url;
+            }
+
+            onUrlChanged: {
+                Log.write(Log.DEBUG, appView.tag("view.onUrlChanged"), "url: " + url);
+                bridge.addressChanged();
+            }
+
+            // The application's documents come from web addresses only.
+            onNavigationRequested: function (request) {
+                if (!request.isMainFrame)
+                    return;
+                if (!WebAddress.isWebAddress(request.url)) {
+                    Log.write(Log.WARN, appView.tag("view.onNavigationRequested"), "Refused an address with " + WebAddress.schemeForLog(request.url));
+                    request.reject();
+                    return;
+                }
+                bridge.requested(request.url, request.navigationType === WebEngineNavigationRequest.TypedNavigation);
+            }
+
+            onLoadingChanged: function (loadingInfo) {
+                Log.write(Log.DEBUG, appView.tag("Loading changed"), "status: " + loadingInfo.status + " errorCode: " + loadingInfo.errorCode);
+                if (loadingInfo.status !== WebEngineView.LoadStartedStatus)
+                    bridge.loadEnded();
+                const notFound = loadingInfo.errorCode === 404 || loadingInfo.errorCode === 502;
+                if (loadingInfo.status === WebEngineView.LoadStartedStatus) {
+                    loadingScreen.text = "Applicatie " + appView.name + " aan het laden ...";
+                    loadingScreen.subText = "";
+                } else if (appView.leftThePageAsItWas(loadingInfo)) {
+                    return;
+                } else if (loadingInfo.status === WebEngineView.LoadStoppedStatus || loadingInfo.status === WebEngineView.LoadFailedStatus || notFound) {
+                    if (notFound)
+                        appView.showCannotLoad("Applicatie niet gevonden");
+                    appView.reportFailedLoad(url, loadingInfo.errorCode);
+                    appView.scheduleRetry();
+                } else {
+                    appView.loaded = true;
+                    appView.reportLoaded();
+                }
+            }
+
+            // A renderer that dies leaves a blank page: a new page loads it on the retry path.
+            onRenderProcessTerminated: function (terminationStatus, exitCode) {
+                if (terminationStatus === WebEngineView.NormalTerminationStatus)
+                    return;
+                Log.write(Log.ERROR, appView.tag("view.onRenderProcessTerminated"), "status: " + terminationStatus + " exitCode: " + exitCode);
+                appView.rendererLost = true;
                 appView.scheduleRetry();
-            } else {
-                appView.loaded = true;
-                appView.reportLoaded();
             }
-        }
 
-        // A renderer that dies leaves a blank page: load it again on the retry path.
-        onRenderProcessTerminated: function (terminationStatus, exitCode) {
-            if (terminationStatus === WebEngineView.NormalTerminationStatus)
-                return;
-            Log.write(Log.ERROR, appView.tag("view.onRenderProcessTerminated"), "status: " + terminationStatus + " exitCode: " + exitCode);
-            appView.scheduleRetry();
-        }
-
-        onCertificateError: function (error) {
-            // The engine knows only its own roots; the kiosk's CA certificates count as well.
-            if (HostedTls.isTrustedChain(error)) {
-                error.acceptCertificate();
-                return;
+            onCertificateError: function (error) {
+                // The engine knows only its own roots; the kiosk's CA certificates count as well.
+                if (HostedTls.isTrustedChain(error)) {
+                    error.acceptCertificate();
+                    return;
+                }
+                appView.reportRefusedCertificate(error);
+                appView.showCannotLoad("Certificaat fout");
+                error.rejectCertificate();
             }
-            Log.write(Log.ERROR, appView.tag("view.onCertificateError"), "Certificate Error: " + error.type + " Description: " + error.description);
-            appView.showCannotLoad("Certificaat fout");
-            error.rejectCertificate();
-        }
 
-        onJavaScriptDialogRequested: function (request) {
-            pageLog.write(Log.DEBUG, appView.tag("view.onJavaScriptDialogRequested"), "Message: " + request.message);
-            request.accepted = true;
-            request.dialogAccept();
-        }
-
-        onJavaScriptConsoleMessage: function (level, message, lineNumber, sourceID) {
-            const levels = {
-                [WebEngineView.InfoMessageLevel]: Log.INFO,
-                [WebEngineView.WarningMessageLevel]: Log.WARN,
-                [WebEngineView.ErrorMessageLevel]: Log.ERROR
-            };
-            pageLog.write(levels[level] ?? Log.DEBUG, appView.tag("view.onJavaScriptConsoleMessage"), "LineNumber: " + lineNumber + " Message: " + message);
-        }
-
-        onSelectClientCertificate: function (selection) {
-            const tag = appView.tag("view.onSelectClientCertificate");
-            Log.write(Log.DEBUG, tag, "Select certs:");
-            for (let i = 0; i < selection.certificates.length; ++i)
-                Log.write(Log.DEBUG, tag, selection.certificates[i].subject);
-            // The panel's identity goes only to the servers of the director's applications, asked
-            // for by any document or frame. The engine keeps the answer for that server.
-            const server = WebAddress.originOf("https:" + selection.host);
-            if (selection.certificates.length > 0 && appView.listedByTheDirector(server)) {
-                selection.select(0);
-                return;
+            onJavaScriptDialogRequested: function (request) {
+                pageLog.write(Log.DEBUG, appView.tag("view.onJavaScriptDialogRequested"), "Message: " + request.message);
+                request.accepted = true;
+                request.dialogAccept();
             }
-            if (selection.certificates.length > 0)
-                Log.write(Log.WARN, tag, "No client certificate for " + server + ", not a server of the director's applications");
-            selection.selectNone();
-        }
 
-        onContextMenuRequested: function (request) {
-            request.accepted = true;
+            onJavaScriptConsoleMessage: function (level, message, lineNumber, sourceID) {
+                const levels = {
+                    [WebEngineView.InfoMessageLevel]: Log.INFO,
+                    [WebEngineView.WarningMessageLevel]: Log.WARN,
+                    [WebEngineView.ErrorMessageLevel]: Log.ERROR
+                };
+                pageLog.write(levels[level] ?? Log.DEBUG, appView.tag("view.onJavaScriptConsoleMessage"), "LineNumber: " + lineNumber + " Message: " + message);
+            }
+
+            onSelectClientCertificate: function (selection) {
+                const tag = appView.tag("view.onSelectClientCertificate");
+                Log.write(Log.DEBUG, tag, "Select certs:");
+                for (let i = 0; i < selection.certificates.length; ++i)
+                    Log.write(Log.DEBUG, tag, selection.certificates[i].subject);
+                // The panel's identity goes only to the servers of the director's applications, asked
+                // for by any document or frame. The engine keeps the answer for that server.
+                const server = WebAddress.originOf("https:" + selection.host);
+                if (selection.certificates.length > 0 && appView.listedByTheDirector(server)) {
+                    selection.select(0);
+                    return;
+                }
+                if (selection.certificates.length > 0)
+                    Log.write(Log.WARN, tag, "No client certificate for " + server + ", not a server of the director's applications");
+                selection.selectNone();
+            }
+
+            onContextMenuRequested: function (request) {
+                request.accepted = true;
+            }
         }
     }
 
@@ -283,6 +330,8 @@ Item {
         id: loadingScreen
 
         anchors.fill: parent
+        // Above the web view, which is created after it.
+        z: 1
         color: root.front // qmllint disable unqualified
         visible: !appView.loaded
         text: "Viewer aan het initializeren ..."

@@ -51,6 +51,18 @@ function escapedControls(text) {
     });
 }
 
+// A failure that repeats (a load retried every 2000 ms, a page's request refused again) is written
+// at its level the 1st, 10th, 100th, 1000th ... time in a row and at DEBUG the other times:
+// however long it goes on, it costs the log a few lines, and those say that it goes on.
+function levelOfRepeat(level, timesInARow) {
+    return timesInARow === 1 || /^10+$/.test(String(timesInARow)) ? level : DEBUG;
+}
+
+// The count that a repeat's line ends with, from the second time on.
+function repeatCount(timesInARow, what) {
+    return timesInARow === 1 ? "" : " (" + timesInARow + " " + what + " in a row)";
+}
+
 function write(level, callingFunction, message) {
     if (level > threshold)
         return;

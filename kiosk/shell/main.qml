@@ -33,6 +33,16 @@ Window {
     property var directorOrigins: []
     // The most characters of a token, written as JSON, that a page has signed.
     readonly property int maxTokenLength: 65536
+    // Tokens refused in a row, since the last one that went to the director.
+    property int refusedTokens: 0
+
+    // Whether the token, written as JSON, is longer than maxTokenLength. A text longer than that is
+    // refused by its length alone: writing a page's 100 MB text as JSON would take another 200 MB.
+    function isTooLongToken(token) {
+        if (typeof token === "string" && token.length > maxTokenLength)
+            return true;
+        return JSON.stringify(token === undefined ? null : token).length > maxTokenLength;
+    }
 
     function getUpdateScreenCommand() {
         return "brightness-control-set-state";
@@ -200,10 +210,13 @@ Window {
         signal lightSensorChanged(var value)
 
         function signToken(token) {
-            if (JSON.stringify(token === undefined ? null : token).length > root.maxTokenLength) {
-                Log.write(Log.WARN, "main::framework.signToken()", "Refused a token longer than " + root.maxTokenLength + " characters");
+            if (root.isTooLongToken(token)) {
+                root.refusedTokens += 1;
+                const level = Log.levelOfRepeat(Log.WARN, root.refusedTokens);
+                Log.write(level, "main::framework.signToken()", "Refused a token longer than " + root.maxTokenLength + " characters" + Log.repeatCount(root.refusedTokens, "refused tokens"));
                 return;
             }
+            root.refusedTokens = 0;
             vexoDirectorClient.sendMessage("signToken", token);
         }
 

@@ -73,3 +73,24 @@ test('the kiosk says what is going on at logLevel info', async (t) => {
         assert.deepStrictEqual(linesWith(kiosk, 'Socket error'), [], 'the link\'s own error lines are debug lines');
     });
 });
+
+// A director that takes the link and drops it again soon after, each time the link comes back.
+test('a link that keeps dropping is said once, not each time', async (t) => {
+    const director = await startDirector({ log: jsonLog('director', process.stderr) });
+    t.after(() => director.stop());
+    const kiosk = startKiosk({ vexoDirectorEdgeEndpoint: director.url, cachePath: 'cache', logLevel: 'info' });
+    t.after(() => kiosk.stop());
+    let connections = 0;
+    director.on('connection', () => {
+        connections += 1;
+        if (connections <= 3) setTimeout(() => director.restart(), 300);
+    });
+    await waitFor(() => connections === 4, 4 * TIMEOUT_MS, 'the link back after three drops');
+    const lines = shellLines(kiosk).filter((line) => line.startsWith('ShellHealth::'));
+    assert.strictEqual(lines.length, 4, JSON.stringify(lines));
+    assert.strictEqual(lines[0], `ShellHealth::health.linkStatus() - * - I - Connected to the director at ${director.url}`);
+    assert.match(lines[1], /^ShellHealth::health\.linkDown\(\) - \* - W - Lost the director at /);
+    assert.match(lines[2], /^ShellHealth::health\.linkStatus\(\) - \* - I - Reconnected to the director at /);
+    const keepsDropping = `The link to the director at ${director.url} keeps dropping: 2 drops in 1 min; the last: `;
+    assert.match(lines[3], new RegExp(`^ShellHealth::health\\.linkDown\\(\\) - \\* - W - ${keepsDropping}`));
+});

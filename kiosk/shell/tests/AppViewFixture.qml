@@ -52,7 +52,7 @@ Item {
 
     // The web view and the loading screen inside a view.
     function webView(appView) {
-        return childWhere(appView.children, child => child.runJavaScript !== undefined);
+        return appView.webView;
     }
 
     function loadingScreen(appView) {

@@ -664,7 +664,8 @@ ShellTestCase {
     }
 
     // A token goes to the director only up to 65536 characters of JSON; a longer one is refused
-    // with a line that names the bound and shows nothing of the token.
+    // with a line that names the bound and shows nothing of the token. Refusals in a row are
+    // warnings the 1st, 10th, 100th ... time, until a token goes to the director again.
     function test_tokens_beyond_the_bound_are_refused() {
         createShell(settings({
                     "vexoDirectorEdgeEndpoint": String(director.url).replace(/\/$/, "")
@@ -680,8 +681,15 @@ ShellTestCase {
         framework.signToken(longest);
         tryVerify(() => director.received.some(message => message.startsWith("42")), 5000);
         compare(director.received.filter(message => message.startsWith("42")).map(message => message.length), ["42[\"signToken\", ]".length + longest.length + 2]);
-        compare(TestSupport.shellLines("main::framework.signToken()"), ["W - Refused a token longer than 65536 characters", "W - Refused a token longer than 65536 characters"]);
+        const refused = "Refused a token longer than 65536 characters";
+        compare(TestSupport.shellLines("main::framework.signToken()"), ["W - " + refused, "D - " + refused + " (2 refused tokens in a row)"]);
         verify(!TestSupport.logLines().some(line => line.indexOf("xkkkk") !== -1 || line.indexOf("yyyy") !== -1), "a token in the log");
+        TestSupport.clearLog();
+        for (let i = 0; i < 100; ++i)
+            framework.signToken("z" + longest);
+        const said = TestSupport.shellLines("main::framework.signToken()").filter(line => !line.startsWith("D - "));
+        compare(said, ["W - " + refused, "W - " + refused + " (10 refused tokens in a row)", "W - " + refused + " (100 refused tokens in a row)"]);
+        compare(TestSupport.shellLines("main::framework.signToken()").length, 100);
         director.received = [];
     }
 

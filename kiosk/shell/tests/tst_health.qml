@@ -154,10 +154,11 @@ ShellTestCase {
 
     // Statuses as the link reports them: a first connection, attempts that fail, a connection
     // lost and attempts that fail again, the connection back. The socket reports Closed before or
-    // after the error that closed it.
+    // after the error that closed it. Here the link's drops count as far apart.
     function test_link_ups_and_downs_each_said_once() {
         createShell(settings());
         const health = part("health");
+        health.flapWindow = 0;
         const failedAttempt = (msg, closedFirst) => {
             link("connecting", "opening socket");
             if (closedFirst)
@@ -196,6 +197,35 @@ ShellTestCase {
         verify(/^I - Reconnected to the director at ws:\/\/127\.0\.0\.1:\d+ after \d+ s$/.test(lines[3]), lines[3]);
         compare(lines[4], "W - Lost the director at " + endpoint + ": the connection closed; trying again every 5 s");
         verify(lines[5].startsWith("I - Reconnected to the director at " + endpoint), lines[5]);
+    }
+
+    // A link that drops again within a minute keeps dropping: that is said at its 2nd, 10th and
+    // 100th drop, and its returns are not; once it has held, that is said once, and the next drop
+    // is an ordinary loss again.
+    function test_a_link_that_keeps_dropping() {
+        createShell(settings());
+        const health = part("health");
+        health.holdTime = 1000;
+        link("connected", "");
+        for (let drop = 1; drop <= 100; ++drop) {
+            link("error", "The remote host closed the connection");
+            link("closed", "");
+            tryCompare(health, "link", "lost");
+            link("connected", "");
+        }
+        const dropping = count => "W - The link to the director at " + endpoint + " keeps dropping: " + count + " drops in 1 min; the last: The remote host closed the connection";
+        const lines = healthLines();
+        compare(lines.length, 6, JSON.stringify(lines));
+        compare(lines[0], "I - Connected to the director at " + endpoint);
+        compare(lines[1], "W - Lost the director at " + endpoint + ": The remote host closed the connection; trying again every 5 s");
+        verify(lines[2].startsWith("I - Reconnected to the director at " + endpoint + " after "), lines[2]);
+        compare(lines.slice(3), [dropping(2), dropping(10), dropping(100)]);
+        compare(health.serviceStatus, "connected to " + endpoint + ", waiting for applications");
+        tryVerify(() => healthLines().length === 7, 5000, "the line that the link has held");
+        compare(healthLines()[6], "I - The link to the director at " + endpoint + " has held for 1 s after 100 drops in 1 min");
+        link("closed", "");
+        tryVerify(() => healthLines().length === 8, 5000);
+        compare(healthLines()[7], "W - Lost the director at " + endpoint + ": the connection closed; trying again every 5 s");
     }
 
     function test_first_connection_at_once() {

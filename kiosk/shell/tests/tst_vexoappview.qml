@@ -150,11 +150,44 @@ AppViewFixture {
             const subTexts = [];
             screen.subTextChanged.connect(() => subTexts.push(screen.subText));
             tryVerify(() => fixture.logOf(view, "view.onCertificateError").length >= 2, 10000);
-            const line = fixture.logOf(view, "view.onCertificateError")[0];
-            verify(/^E - Certificate Error: -?\d+ Description: .+/.test(line), line);
+            const lines = fixture.logOf(view, "view.onCertificateError");
+            verify(/^E - Certificate Error: -?\d+ Description: .+/.test(lines[0]), lines[0]);
+            compare(lines[1], "D - " + lines[0].substring(4) + " (2 refused certificates in a row)");
             verify(subTexts.indexOf("Certificaat fout") !== -1, subTexts);
             verify(!view.loaded);
             compare(fixture.requestTimes("/pages/plain.html?tls").length, 0);
+            view.destroy();
+        }
+
+        // A refused certificate is an error line the 1st, 10th, 100th ... time in a row; another
+        // error, or a load after the refusals, starts the count again.
+        function test_refused_certificates_in_a_row_are_error_lines_at_powers_of_ten() {
+            const view = fixture.createView({
+                    "name": "qor",
+                    "url": fixture.page("plain.html?certificates")
+                });
+            tryCompare(view, "loaded", true, 10000);
+            TestSupport.clearLog();
+            const expired = {
+                "type": -201,
+                "description": "expired"
+            };
+            for (let i = 0; i < 10; ++i)
+                view.reportRefusedCertificate(expired);
+            view.reportRefusedCertificate({
+                    "type": -200,
+                    "description": "wrong host"
+                });
+            view.reportRefusedCertificate(expired);
+            view.reportRefusedCertificate(expired);
+            view.reportLoaded();
+            view.reportRefusedCertificate(expired);
+            const lines = fixture.logOf(view, "view.onCertificateError");
+            compare(lines.length, 14);
+            const expiredLine = "E - Certificate Error: -201 Description: expired";
+            const said = lines.filter(line => !line.startsWith("D - "));
+            compare(said, [expiredLine, expiredLine + " (10 refused certificates in a row)", "E - Certificate Error: -200 Description: wrong host", expiredLine, expiredLine]);
+            compare(lines[12], "D - Certificate Error: -201 Description: expired (2 refused certificates in a row)");
             view.destroy();
         }
 
@@ -345,21 +378,49 @@ AppViewFixture {
             view.destroy();
         }
 
+        function hasBridge(view) {
+            let state;
+            fixture.webView(view).runJavaScript("window.wc === true", value => state = value);
+            tryVerify(() => state !== undefined, 5000);
+            return state;
+        }
+
+        // A renderer that dies is replaced, and neither the view nor a view created after it is left
+        // without its bridge; the engine's own state after a failed load and a lost renderer made
+        // a later view's page lose its bridge script in most runs of three rounds.
         function test_killed_renderer_is_reloaded() {
-            const view = fixture.createView({
-                    "name": "qor",
-                    "url": fixture.page("plain.html?renderer")
-                });
-            tryCompare(view, "loaded", true, 10000);
-            const pid = fixture.webView(view).renderProcessPid;
-            verify(pid > 0);
-            fixture.control("kill?pid=" + pid);
-            tryVerify(() => fixture.logOf(view, "view.onRenderProcessTerminated").length === 1, 10000);
-            verify(/^E - status: [123] exitCode: /.test(fixture.logOf(view, "view.onRenderProcessTerminated")[0]));
-            tryVerify(() => fixture.requestTimes("/pages/plain.html?renderer").length === 2, 10000);
-            tryCompare(view, "loaded", true, 10000);
-            verify(fixture.webView(view).renderProcessPid !== pid);
-            view.destroy();
+            for (let round = 0; round < 3; ++round) {
+                const failing = fixture.createView({
+                        "name": "qor",
+                        "url": fixture.servers.http + "/status/404?round" + round
+                    });
+                tryVerify(() => fixture.requestTimes("/status/404?round" + round).length >= 2, 10000);
+                failing.destroy();
+                const address = "/pages/bridge.html?renderer" + round;
+                const view = fixture.createView({
+                        "name": "qor",
+                        "url": fixture.servers.http + address
+                    });
+                tryCompare(view, "loaded", true, 10000);
+                const pid = fixture.webView(view).renderProcessPid;
+                verify(pid > 0);
+                fixture.control("kill?pid=" + pid);
+                tryVerify(() => fixture.logOf(view, "view.onRenderProcessTerminated").length === 1, 10000);
+                verify(/^E - status: [123] exitCode: /.test(fixture.logOf(view, "view.onRenderProcessTerminated")[0]));
+                tryVerify(() => fixture.requestTimes(address).length === 2, 10000);
+                tryCompare(view, "loaded", true, 10000);
+                verify(fixture.webView(view).renderProcessPid !== pid);
+                tryVerify(() => hasBridge(view), 5000, "the bridge of the page loaded again in round " + round);
+                view.destroy();
+                const later = fixture.createView({
+                        "name": "qor",
+                        "url": fixture.page("bridge.html?later" + round)
+                    });
+                tryCompare(later, "loaded", true, 10000);
+                tryVerify(() => hasBridge(later), 5000, "the bridge of a view created later in round " + round);
+                later.destroy();
+                TestSupport.clearLog();
+            }
         }
 
         function test_renderer_lost_while_a_retry_is_pending_adds_no_reload() {
