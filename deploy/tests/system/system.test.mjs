@@ -247,8 +247,8 @@ test('the panel on a booted bare Debian 12', async (t) => {
     await t.test('the watchdog aborts a stopped kiosk and systemd starts it again, with its caches', async () => {
         const watchdogS = Number(property('vexo-kiosk', 'WatchdogUSec').replace(/s$/, ''));
         assert.equal(watchdogS, 30);
-        const caches = () => sh('stat -c "%n %i" /var/cache/vexo-kiosk/mesa_shader_cache /var/cache/vexo-kiosk/VexoKiosk/qmlcache ' +
-            '/var/cache/vexo-kiosk/web');
+        // The documents come compiled in the program: the QML engine keeps no cache of them.
+        const caches = () => sh('stat -c "%n %i" /var/cache/vexo-kiosk/mesa_shader_cache /var/cache/vexo-kiosk/web');
         const cachesBefore = caches();
         const pid = property('vexo-kiosk', 'MainPID');
         sh(`kill -STOP ${pid}`);
@@ -262,7 +262,7 @@ test('the panel on a booted bare Debian 12', async (t) => {
         assert.equal(property('vexo-kiosk', 'NRestarts'), '1');
         await applicationOnScreen(colour, 60000);
         figure('kiosk stopped to the application on screen again', (performance.now() - stoppedAt) / 1000);
-        assert.equal(caches(), cachesBefore, 'the QML, shader and web caches outlive the restart');
+        assert.equal(caches(), cachesBefore, 'the shader and web caches outlive the restart');
     });
 
     await t.test('luxreg killed with SIGKILL is started again', async () => {
