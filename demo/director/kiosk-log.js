@@ -8,6 +8,7 @@
 //   LineNumber: <n> Message: <message>
 
 import fs from 'node:fs';
+import { StringDecoder } from 'node:string_decoder';
 
 const READ_LIMIT = 256 << 10;
 // No line of the kiosk's is longer; a longer one is not kept while it grows.
@@ -22,6 +23,8 @@ class KioskLog {
         this.file = file;
         this.offset = 0;
         this.partial = '';
+        // Carries a character that one reading ends inside of over to the next.
+        this.decoder = new StringDecoder('utf8');
         this.skippedBytes = 0;
         this.lines = [];
     }
@@ -44,16 +47,18 @@ class KioskLog {
             if (size < this.offset) {
                 this.offset = 0;
                 this.partial = '';
+                this.decoder = new StringDecoder('utf8');
             }
             if (size - this.offset > READ_LIMIT) {
                 this.skippedBytes += size - READ_LIMIT - this.offset;
                 this.offset = size - READ_LIMIT;
                 this.partial = null; // the first line read is a part of one
+                this.decoder = new StringDecoder('utf8');
             }
             const buffer = Buffer.alloc(size - this.offset);
             const length = fs.readSync(fd, buffer, 0, buffer.length, this.offset);
             this.offset += length;
-            this.take(buffer.subarray(0, length).toString('utf8'));
+            this.take(this.decoder.write(buffer.subarray(0, length)));
         } finally {
             fs.closeSync(fd);
         }
@@ -68,11 +73,13 @@ class KioskLog {
         }
         lines[0] = this.partial === null ? '' : this.partial + lines[0];
         this.partial = last.length > LINE_LIMIT ? null : last;
-        for (const line of lines) {
-            const match = CONSOLE_LINE.exec(line);
+        // Newest first, and only as many as are kept.
+        const fresh = [];
+        for (let i = lines.length - 1; i >= 0 && fresh.length < KEPT; i--) {
+            const match = CONSOLE_LINE.exec(lines[i]);
             if (!match) continue;
             const [, time, app, level, lineNumber, message] = match;
-            this.lines.unshift({
+            fresh.push({
                 time,
                 app,
                 level,
@@ -80,7 +87,7 @@ class KioskLog {
                 message: message.length > MESSAGE_LENGTH ? `${message.slice(0, MESSAGE_LENGTH)}… (${message.length} characters)` : message,
             });
         }
-        this.lines.length = Math.min(this.lines.length, KEPT);
+        this.lines = fresh.concat(this.lines).slice(0, KEPT);
     }
 }
 

@@ -149,6 +149,7 @@ test('the kiosk at logLevel info writes no debug line', async (t) => {
 // Said once each, as warnings, even at logLevel "fatal"; the kiosk starts all the same.
 test('wrong settings are said once, whatever logLevel says', async (t) => {
     await t.test('a settings file that is not valid JSON', async (t) => {
+        // The file is never read, so its logLevel does not apply: the warning shows without one.
         const kiosk = startKiosk('{"cachePath": "cache", "logLevel": "fatal", "watchdogIntervalMs": 200,}');
         t.after(() => kiosk.stop());
         await waitFor(() => kiosk.output().includes(' - canLoadClientApps: false'), 30000, 'the shell started');
