@@ -102,7 +102,7 @@ QString escapedForLog(const QString &text)
             escaped += QLatin1String("\\r");
         else if (code == '\t')
             escaped += QLatin1String("\\t");
-        else if (code < 0x20 || code == 0x7f)
+        else if (code < 0x20 || (code >= 0x7f && code <= 0x9f))
             escaped += QLatin1String("\\x") +
                        QString::number(code, 16).rightJustified(2, QLatin1Char('0'));
         else

@@ -16,6 +16,7 @@ void holdHostLogLines();
 void applyHostLogLevel(const QString &logLevel);
 
 // Text from outside (a path, a command's error output, a certificate's subject) as one log line
-// can carry it: line ends and the other C0 controls and DEL escaped, "\n", "\r", "\t" and "\xhh"
-// (lower case hex) for the rest, so that it can neither end the line nor forge another.
+// can carry it: line ends, the other C0 controls, DEL and the C1 controls escaped, "\n", "\r",
+// "\t" and "\xhh" (lower case hex) for the rest, so that it can neither end the line nor forge
+// another.
 QString escapedForLog(const QString &text);

@@ -37,11 +37,18 @@ function problem(endpoint) {
     return "";
 }
 
+// What a log line shows in place of an address that may hold a password.
+var NOT_SHOWN = "(not shown: it may hold a password)";
+
+function mayHoldPassword(endpoint) {
+    return String(endpoint).indexOf("@") !== -1;
+}
+
 // The address as a log line or the service status shows it: the whole text, escaped and bounded,
 // unless it may hold a password.
 function forLog(endpoint) {
     var text = String(endpoint);
-    if (text.indexOf("@") !== -1)
-        return "(not shown: it may hold a password)";
+    if (mayHoldPassword(text))
+        return NOT_SHOWN;
     return JSON.stringify(text.length > 128 ? text.substring(0, 128) + "..." : text);
 }

@@ -44,9 +44,9 @@ var controlEscapes = {
 };
 
 // Text from outside (a page, the director, a name) can neither end the line nor steer a
-// terminal: C0 controls and DEL are written as escapes.
+// terminal: C0 controls, DEL and C1 controls are written as escapes.
 function escapedControls(text) {
-    return text.replace(/[\x00-\x1f\x7f]/g, function (control) {
+    return text.replace(/[\x00-\x1f\x7f-\x9f]/g, function (control) {
         return controlEscapes[control] || "\\x" + ("0" + control.charCodeAt(0).toString(16)).slice(-2);
     });
 }

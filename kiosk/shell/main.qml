@@ -4,6 +4,7 @@ import QtQuick.Window
 import Application
 import "log.js" as Log
 import "cabvisibility.js" as CabVisibility
+import "directorendpoint.js" as DirectorEndpoint
 import "webaddress.js" as WebAddress
 
 Window {
@@ -113,13 +114,24 @@ Window {
         Log.write(Log.WARN, tag, "watchdogIntervalMs " + shown + " is not used: it must be a whole number of milliseconds from " + low + " to " + high + "; the watchdog runs every " + every + " ms");
     }
 
+    // The settings as the log shows them: without the pass phrase, nor a director address that may
+    // hold a password.
+    function settingForLog(key, value) {
+        if (key === "clientCertPwd")
+            return undefined;
+        if (key === "vexoDirectorEdgeEndpoint" && DirectorEndpoint.mayHoldPassword(value))
+            return DirectorEndpoint.NOT_SHOWN;
+        return value;
+    }
+
     // Tells the health report whether the current application has a view on screen, once the
     // applications have replaced the wait screen.
     function checkCurrentApp() {
         if (!canLoadClientApps)
             return;
         const name = framework.currentApp;
-        const app = Array.prototype.find.call(framework.applications, entry => String(entry.name) === name);
+        // A page may have written the list: it need not hold objects, nor be there at all.
+        const app = Array.prototype.find.call(framework.applications || [], entry => entry && String(entry.name) === name);
         health.currentAppChecked(name, app === undefined ? "absent" : CabVisibility.isShown(app, root) ? "" : "hidden");
     }
 
@@ -168,7 +180,7 @@ Window {
         Log.setThreshold(logLevel);
         settingsApplied = true;
         Log.write(Log.DEBUG, tag, "canLoadClientApps: " + canLoadClientApps);
-        Log.write(Log.DEBUG, tag, "loaded settings: " + JSON.stringify(settings, (key, value) => key === "clientCertPwd" ? undefined : value));
+        Log.write(Log.DEBUG, tag, "loaded settings: " + JSON.stringify(settings, root.settingForLog));
         applyTestMode(args);
     }
 

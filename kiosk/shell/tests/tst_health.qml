@@ -152,6 +152,18 @@ ShellTestCase {
         compare(healthLines(), ["W - No director link: vexoDirectorEdgeEndpoint \"127.0.0.1:8080\" is not used, it has no scheme; it must be ws://host:port or wss://host:port"]);
     }
 
+    // The settings' debug line leaves out an address that may hold a password, as the warning does.
+    function test_no_password_in_the_settings_line() {
+        createShell(settings({
+                    "logLevel": "debug",
+                    "vexoDirectorEdgeEndpoint": "ws://user:c2VjcmV0@127.0.0.1:8080"
+                }));
+        const settingsLines = TestSupport.logLines().filter(line => line.indexOf("loaded settings: ") !== -1); // qmllint disable
+        compare(settingsLines.length, 1);
+        verify(settingsLines[0].indexOf("\"vexoDirectorEdgeEndpoint\":\"(not shown: it may hold a password)\"") !== -1, settingsLines[0]);
+        verify(TestSupport.logLines().every(line => line.indexOf("c2VjcmV0") === -1), "a password in the log");
+    }
+
     // Statuses as the link reports them: a first connection, attempts that fail, a connection
     // lost and attempts that fail again, the connection back. The socket reports Closed before or
     // after the error that closed it. Here the link's drops count as far apart.
