@@ -49,6 +49,8 @@ static int read_state_text(char text[STATE_TEXT_LIMIT + 1])
         return -1;
     }
     ssize_t length = read(fd, text, STATE_TEXT_LIMIT);
+    // errno is read before close() may change it. The line keeps the text that deployments
+    // know from the daemon's earlier reader.
     if (length < 0)
         report_failure(&READ_FAILURE, "fscanf: %s\n", strerror(errno));
     close(fd);
