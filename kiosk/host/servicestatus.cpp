@@ -13,12 +13,16 @@ namespace
 
 QString statusLine(const QString &text)
 {
-    QString line = text.size() > ServiceStatus::maxLength
-                       ? text.left(ServiceStatus::maxLength - 3) + QStringLiteral("...")
-                       : text;
-    for (QChar &character : line) {
-        if (character.category() == QChar::Other_Control)
-            character = QLatin1Char(' ');
+    const QString cut = text.size() > ServiceStatus::maxLength
+                            ? text.left(ServiceStatus::maxLength - 3) + QStringLiteral("...")
+                            : text;
+    QString line;
+    line.reserve(cut.size());
+    for (const char32_t character : cut.toUcs4()) {
+        if (isControlOrFormat(character))
+            line += QLatin1Char(' ');
+        else
+            line += QStringView(QChar::fromUcs4(character));
     }
     return line;
 }

@@ -24,9 +24,10 @@ public:
     // notifySocket: a path, or "@" and the name of an abstract socket, as in NOTIFY_SOCKET.
     explicit ServiceStatus(const QByteArray &notifySocket, QObject *parent = nullptr);
 
-    // Sends text as the status, unless it is the one last sent. Control characters, which would
-    // end the notification's line and begin another, become blanks. A status that cannot be
-    // sent is said once, as a warning.
+    // Sends text as the status, unless it is the one last sent. Control and format characters
+    // (isControlOrFormat), which could end the notification's line and begin another, or reorder
+    // what `systemctl status` shows, become blanks. A status that cannot be sent is said once, as
+    // a warning.
     Q_INVOKABLE void report(const QString &text);
 
 private:

@@ -1,5 +1,6 @@
 #include "logcapture.h"
 #include "servicestatus.h"
+#include "textescapes.h"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -55,7 +56,8 @@ class TestServiceStatus : public QObject
 private slots:
     void sentOnChangeOnly_data();
     void sentOnChangeOnly();
-    void controlCharactersCannotAddNotifications();
+    void textFromOutsideIsBlanked_data();
+    void textFromOutsideIsBlanked();
     void longStatusIsCut();
     void unreachableSocketIsSaidOnce_data();
     void unreachableSocketIsSaidOnce();
@@ -88,14 +90,27 @@ void TestServiceStatus::sentOnChangeOnly()
                                 "STATUS=connecting to ws://127.0.0.1:8080"}));
 }
 
-// A name from the director must not end the status and add a notification of its own.
-void TestServiceStatus::controlCharactersCannotAddNotifications()
+// A name from the director must not end the status and add a notification of its own, nor turn
+// what `systemctl status` shows around; the cases of the table that the log's tests read too.
+void TestServiceStatus::textFromOutsideIsBlanked_data()
 {
-    const QByteArray address = QFile::encodeName(m_dir.filePath(QStringLiteral("control")));
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QByteArray>("sent");
+    const QList<TextEscapeCase> cases = textEscapeCases();
+    QVERIFY(!cases.isEmpty());
+    for (const TextEscapeCase &row : cases)
+        QTest::newRow(qPrintable(row.name)) << row.text << "STATUS=" + row.status.toUtf8();
+}
+
+void TestServiceStatus::textFromOutsideIsBlanked()
+{
+    QFETCH(QString, text);
+    QFETCH(QByteArray, sent);
+    const QByteArray address = QFile::encodeName(m_dir.filePath(QTest::currentDataTag()));
     NotifySocket manager(address);
     ServiceStatus status(address);
-    status.report(QStringLiteral("showing a\nREADY=1\r\tb\x7f"));
-    QCOMPARE(manager.received(), QList<QByteArray>{"STATUS=showing a READY=1  b "});
+    status.report(text);
+    QCOMPARE(manager.received(), QList<QByteArray>{sent});
 }
 
 void TestServiceStatus::longStatusIsCut()
