@@ -1,6 +1,6 @@
-// VexoKiosk(1) against the kiosk's code: every text that a log statement of the host or the
-// shell writes above debug level appears in the manual page, so that a new or reworded message
-// cannot go undescribed. The texts are the string literals of each statement (a message built
+// VexoKiosk(1) against the kiosk's code: every message that a log statement of the host or the
+// shell writes above debug level has an entry in the manual page's list of messages that holds all
+// its texts, so that a new or reworded message cannot go undescribed. The texts are the string literals of each statement (a message built
 // by a helper outside the statement is checked where that helper logs it).
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
@@ -36,11 +36,14 @@ function statementEnd(source, start, closing) {
 }
 
 // The string literals of a piece of code, escapes resolved, adjacent ones (C++) joined, each split
-// at the placeholders of QString::arg and printf.
+// at the placeholders of QString::arg and printf; a literal compared with (link === "lost") is no
+// text of the message.
 function literals(code) {
     const texts = [];
     let end = -1;
     for (const match of code.matchAll(/"((?:[^"\\]|\\.)*)"|'((?:[^'\\]|\\.)*)'/g)) {
+        if (/[!=]==?\s*$/.test(code.slice(0, match.index)) || /^\s*[!=]==?/.test(code.slice(match.index + match[0].length)))
+            continue;
         const text = (match[1] ?? match[2]).replace(/\\(.)/g, (escape, c) => ({ n: '\n', t: '\t' })[c] ?? c);
         if (end >= 0 && /^\s*$/.test(code.slice(end, match.index)))
             texts[texts.length - 1] += text;
@@ -102,10 +105,28 @@ function sources(folder, pattern) {
     return readdirSync(join(ROOT, folder)).filter((name) => pattern.test(name)).map((name) => join(folder, name));
 }
 
-// The page as one line of text: no hyphenation, no line breaks, blanks collapsed.
-function manualText() {
-    const text = execFileSync('groff', ['-man', '-Tutf8', '-rHY=0', '-rLL=30000n', '-P-cbou', MANUAL], { encoding: 'utf8' });
-    return text.replace(/\s+/g, ' ');
+// The entries of a manual page's message list (its DIAGNOSTICS section), each as one line of text:
+// the tag of a .TP and the tags of the .TQ that follow it, as groff renders them (no hyphenation,
+// no line breaks, blanks collapsed).
+function messageEntries(source) {
+    const start = source.indexOf('\n.SH DIAGNOSTICS\n');
+    const end = source.indexOf('\n.SH ', start + 1);
+    const lines = source.slice(start, end < 0 ? undefined : end).split('\n');
+    const tags = [];
+    for (let i = 0; i + 1 < lines.length; ++i) {
+        if (lines[i] === '.TP')
+            tags.push([lines[i + 1]]);
+        else if (lines[i] === '.TQ')
+            tags.at(-1).push(lines[i + 1]);
+    }
+    const page = ['.TH ENTRIES 1', ...tags.flatMap((entry) => ['.PP', 'ENTRY-START', ...entry, 'ENTRY-END'])].join('\n');
+    const text = execFileSync('groff', ['-man', '-Tutf8', '-rHY=0', '-rLL=30000n', '-P-cbou'], { input: page, encoding: 'utf8' });
+    return [...text.replace(/\s+/g, ' ').matchAll(/ENTRY-START (.*?) ?ENTRY-END/g)].map((match) => match[1]);
+}
+
+// Whether one entry holds every text of a message.
+function isDescribed(texts, entries) {
+    return entries.some((entry) => texts.every((text) => entry.includes(text)));
 }
 
 test('the messages are found in the code as its statements write them', () => {
@@ -116,6 +137,8 @@ test('the messages are found in the code as its statements write them', () => {
         [shellMessages, 'Log.write(level, appView.tag("view.onLoadingChanged"), "Loaded" + (n > 0 ? " after " + n : ""));',
             [['Loaded', 'after']]],
         [shellMessages, 'Log.write(Log.ERROR, tag, "a \\"quoted\\" word" + f(x, "y)"));', [['a "quoted" word', 'y)']]],
+        [shellMessages, 'Log.write(Log.INFO, tag, (link === "lost" ? "Reconnected" : "Connected") + " to it" + (n !== "" ? n : ""));',
+            [['Reconnected', 'Connected', 'to it']]],
         [hostMessages,
             'qCWarning(lcHost).noquote() << setting << path\n    << "cannot be read:" << error; qCDebug(lcHost) << "Got args: ";',
                 [['cannot be read:']]],
@@ -128,8 +151,21 @@ test('the messages are found in the code as its statements write them', () => {
         assert.deepEqual(find(code).map((message) => message.texts), expected, code);
 });
 
-test('VexoKiosk(1) has the text of every message that the kiosk logs above debug level', () => {
-    const manual = manualText();
+test('a message is described by an entry of the list that holds all its texts', () => {
+    const page = [
+        '.TH T 1', '.SH DIAGNOSTICS', 'Each outcome is said once, until the command works again:',
+        '.TP', '.BI "Command " name " cannot start: " reason', '.TQ', '.BI "Command " name " exited with status " n',
+        'The command failed.', '.TP', '.BI "Command " name " works again"', 'After a failure.', '.SH SEE ALSO', '.TP', 'works again',
+    ].join('\n');
+    const entries = messageEntries(page);
+    assert.deepEqual(entries, ['Command name cannot start: reason Command name exited with status n', 'Command name works again']);
+    assert.equal(isDescribed(['Command', 'works again'], entries), true);
+    assert.equal(isDescribed(['Command', 'exited with status'], entries), true);
+    assert.equal(isDescribed(['Command', 'works again'], entries.slice(0, 1)), false, 'its words are in the page, not in one entry');
+});
+
+test('VexoKiosk(1) lists every message that the kiosk logs above debug level', () => {
+    const entries = messageEntries(readFileSync(MANUAL, 'utf8'));
     const missing = [];
     const files = [
         ...sources('kiosk/host', /\.cpp$/).map((file) => [file, hostMessages]),
@@ -138,10 +174,9 @@ test('VexoKiosk(1) has the text of every message that the kiosk logs above debug
     for (const [file, find] of files) {
         const source = readFileSync(join(ROOT, file), 'utf8');
         for (const { at, texts } of find(source)) {
-            const line = source.slice(0, at).split('\n').length;
-            for (const text of texts.filter((text) => !manual.includes(text)))
-                missing.push(`${file}:${line}: ${JSON.stringify(text)}`);
+            if (!isDescribed(texts, entries))
+                missing.push(`${file}:${source.slice(0, at).split('\n').length}: ${JSON.stringify(texts)}`);
         }
     }
-    assert.deepEqual(missing, [], 'texts not in deploy/kiosk/VexoKiosk.1');
+    assert.deepEqual(missing, [], 'messages without an entry of their own in deploy/kiosk/VexoKiosk.1');
 });

@@ -46,6 +46,7 @@ void DeploymentCommand::start(const QString &program, const QStringList &argumen
     m_firstErrorLine.clear();
     m_errorLineComplete = false;
     m_late = false;
+    m_runFailed = false;
     // Opened for writing too, although nothing is ever written to the command's input.
     m_process.start(program, arguments, QIODevice::ReadWrite);
 }
@@ -79,8 +80,7 @@ void DeploymentCommand::onFinished(int exitCode, QProcess::ExitStatus exitStatus
         report(QStringLiteral("was ended by signal %1").arg(exitCode));
     } else if (exitCode != 0) {
         report(QStringLiteral("exited with status %1").arg(exitCode));
-    } else if (!m_late && !m_reported.isEmpty()) {
-        m_reported.clear();
+    } else if (!m_runFailed && m_failedRuns.end() > 0) {
         qCInfo(lcHost).noquote() << "Command" << escapedForLog(m_program) << "works again";
     }
     emit finished();
@@ -108,15 +108,16 @@ void DeploymentCommand::keepFirstErrorLine()
 
 void DeploymentCommand::report(const QString &outcome)
 {
-    if (m_reported.contains(outcome))
-        return;
-    m_reported.insert(outcome);
-    QString line =
-        QStringLiteral("Command ") + escapedForLog(m_program) + QLatin1Char(' ') + outcome;
+    if (!m_runFailed) {
+        m_runFailed = true;
+        m_failedRuns.count();
+    }
+    QString line = QStringLiteral("Command ") + escapedForLog(m_program) + QLatin1Char(' ') +
+                   outcome + m_failedRuns.inARow(QStringLiteral("failed runs"));
     QString errorLine = QString::fromUtf8(m_firstErrorLine);
     if (errorLine.size() > maxErrorLineLength)
         errorLine = errorLine.left(maxErrorLineLength) + QStringLiteral("...");
     if (!errorLine.isEmpty())
         line += QStringLiteral("; standard error: ") + escapedForLog(errorLine);
-    qCWarning(lcHost).noquote() << line;
+    m_failedRuns.write(line);
 }

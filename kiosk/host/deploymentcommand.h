@@ -1,8 +1,9 @@
 #pragma once
 
+#include "repeatedfailure.h"
+
 #include <QObject>
 #include <QProcess>
-#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
@@ -13,8 +14,10 @@ constexpr int commandWaitMs = 1000;
 // One of the deployment's commands, run by name (found through the search path, never through
 // a shell) with its standard output as the result. What goes wrong is said as a warning with the
 // command's name: it cannot start, it exits with a status other than 0 or is ended by a signal
-// (with the first line of its standard error), or it still runs after commandWaitMs. Each such
-// outcome is said once until the command works again, which is said at info.
+// (with the first line of its standard error), or it still runs after commandWaitMs. Runs that
+// fail in a row are one repeated failure (RepeatedFailure), whatever their outcomes: the 1st,
+// 10th, 100th ... failed run is said as a warning, the others at debug. A run that ends with
+// status 0 in time ends the row, and after failures that is said at info.
 class DeploymentCommand : public QObject
 {
     Q_OBJECT
@@ -45,8 +48,8 @@ private:
     void onFinished(int exitCode, QProcess::ExitStatus exitStatus);
     void onStillRunning();
     void keepFirstErrorLine();
-    // Says a failure unless the same one was said since the command last worked; the standard
-    // error's first line is shown, not compared.
+    // Writes an outcome of a failed run, with the standard error's first line; a run counts once
+    // in the row of failed runs, and each of its outcomes is written at the level of that run.
     void report(const QString &outcome);
 
     QProcess m_process;
@@ -55,5 +58,6 @@ private:
     QByteArray m_firstErrorLine;
     bool m_errorLineComplete = false;
     bool m_late = false;
-    QSet<QString> m_reported;
+    bool m_runFailed = false;
+    RepeatedFailure m_failedRuns;
 };

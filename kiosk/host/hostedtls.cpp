@@ -10,8 +10,9 @@
 namespace
 {
 
-// Refusals said at most, so that servers with ever new names cost the log a bounded amount.
-constexpr qsizetype maxReportedRefusals = 100;
+// Servers whose refusals are counted at most; those of further servers are written at debug, so
+// that servers with ever new names cost the log and the memory a bounded amount.
+constexpr qsizetype maxCountedServers = 100;
 
 } // namespace
 
@@ -30,13 +31,31 @@ bool HostedTls::isTrustedChain(const QWebEngineCertificateError &error)
     // Certificates name hosts in their ASCII form.
     const QString host = error.url().host(QUrl::EncodeUnicode);
     const QString fault = serverChainFault(error.certificateChain(), host);
-    if (fault.isEmpty())
-        return true;
-    const QString line =
-        QStringLiteral("Server certificate for ") + host + QStringLiteral(" refused: ") + fault;
-    if (m_reported.size() < maxReportedRefusals && !m_reported.contains(line)) {
-        m_reported.insert(line);
-        qCWarning(lcHost).noquote() << escapedForLog(line);
+    countRefusal(error.url(), fault);
+    return fault.isEmpty();
+}
+
+void HostedTls::countRefusal(const QUrl &url, const QString &fault)
+{
+    const QString server = url.adjusted(QUrl::RemoveUserInfo | QUrl::RemovePath |
+                                        QUrl::RemoveQuery | QUrl::RemoveFragment)
+                               .toString();
+    if (fault.isEmpty()) {
+        m_refusals.remove(server);
+        return;
     }
-    return false;
+    const QString line = QStringLiteral("Server certificate for ") + url.host(QUrl::EncodeUnicode) +
+                         QStringLiteral(" refused: ") + fault;
+    auto refusals = m_refusals.find(server);
+    if (refusals == m_refusals.end()) {
+        if (m_refusals.size() >= maxCountedServers) {
+            qCDebug(lcHost).noquote() << escapedForLog(line);
+            return;
+        }
+        refusals = m_refusals.insert(server, {fault, {}});
+    } else if (refusals->fault != fault) {
+        *refusals = {fault, {}};
+    }
+    refusals->row.count();
+    refusals->row.write(escapedForLog(line + refusals->row.inARow(QStringLiteral("refusals"))));
 }

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "repeatedfailure.h"
+
+#include <QHash>
 #include <QObject>
-#include <QSet>
 #include <QString>
+#include <QUrl>
 #include <QWebEngineCertificateError>
 #include <QtQml/qqmlregistration.h>
 
@@ -25,10 +28,21 @@ public:
 
     // True when the engine refused a chain only for not knowing its root, and the chain is as
     // sound as the engine requires with the TLS default's CA certificates as roots
-    // (serverChainFault). Why such a chain is refused is said as a warning, once for each host
-    // and reason; any other error stays an error.
+    // (serverChainFault). Why such a chain is refused is a repeated failure of its server
+    // (RepeatedFailure), which the engine asks again at each reload: said as a warning the 1st,
+    // 10th, 100th ... time in a row; another reason starts a row of its own, and a chain of that
+    // server taken ends it. Any other error stays an error.
     Q_INVOKABLE bool isTrustedChain(const QWebEngineCertificateError &error);
 
 private:
-    QSet<QString> m_reported;
+    // Says the fault of the chain that the server at url presented, a repeated failure of that
+    // server; no fault ends its row.
+    void countRefusal(const QUrl &url, const QString &fault);
+
+    struct Refusals {
+        QString fault;
+        RepeatedFailure row;
+    };
+    // By server (scheme, host and port).
+    QHash<QString, Refusals> m_refusals;
 };

@@ -3,6 +3,8 @@
 #include <QList>
 #include <QStringList>
 
+#include <utility>
+
 Q_LOGGING_CATEGORY(lcHost, "kiosk")
 
 namespace
@@ -90,23 +92,40 @@ void applyHostLogLevel(const QString &logLevel)
     heldLines.clear();
 }
 
+bool isControlOrFormat(char32_t character)
+{
+    switch (QChar::category(character)) {
+    case QChar::Other_Control:
+    case QChar::Other_Format:
+    case QChar::Separator_Line:
+    case QChar::Separator_Paragraph:
+        return true;
+    default:
+        return false;
+    }
+}
+
 QString escapedForLog(const QString &text)
 {
     QString escaped;
     escaped.reserve(text.size());
-    for (const QChar c : text) {
-        const char16_t code = c.unicode();
-        if (code == '\n')
+    for (const char32_t character : text.toUcs4()) {
+        if (character == '\n') {
             escaped += QLatin1String("\\n");
-        else if (code == '\r')
+        } else if (character == '\r') {
             escaped += QLatin1String("\\r");
-        else if (code == '\t')
+        } else if (character == '\t') {
             escaped += QLatin1String("\\t");
-        else if (code < 0x20 || (code >= 0x7f && code <= 0x9f))
-            escaped += QLatin1String("\\x") +
-                       QString::number(code, 16).rightJustified(2, QLatin1Char('0'));
-        else
-            escaped += c;
+        } else if (isControlOrFormat(character)) {
+            const auto [prefix, digits] = character <= 0xff     ? std::pair("\\x", 2)
+                                          : character <= 0xffff ? std::pair("\\u", 4)
+                                                                : std::pair("\\U", 8);
+            escaped +=
+                QLatin1String(prefix) +
+                QString::number(uint(character), 16).rightJustified(digits, QLatin1Char('0'));
+        } else {
+            escaped += QStringView(QChar::fromUcs4(character));
+        }
     }
     return escaped;
 }

@@ -13,12 +13,16 @@ namespace
 
 QString statusLine(const QString &text)
 {
-    QString line = text.size() > ServiceStatus::maxLength
-                       ? text.left(ServiceStatus::maxLength - 3) + QStringLiteral("...")
-                       : text;
-    for (QChar &character : line) {
-        if (character.category() == QChar::Other_Control)
-            character = QLatin1Char(' ');
+    const QString cut = text.size() > ServiceStatus::maxLength
+                            ? text.left(ServiceStatus::maxLength - 3) + QStringLiteral("...")
+                            : text;
+    QString line;
+    line.reserve(cut.size());
+    for (const char32_t character : cut.toUcs4()) {
+        if (isControlOrFormat(character))
+            line += QLatin1Char(' ');
+        else
+            line += QStringView(QChar::fromUcs4(character));
     }
     return line;
 }
@@ -58,15 +62,27 @@ ServiceStatus::ServiceStatus(QObject *parent) : ServiceStatus(qgetenv("NOTIFY_SO
 ServiceStatus::ServiceStatus(const QByteArray &notifySocket, QObject *parent)
     : QObject(parent), m_notifySocket(notifySocket)
 {
+    m_interval.setSingleShot(true);
+    m_interval.setInterval(minIntervalMs);
+    connect(&m_interval, &QTimer::timeout, this, &ServiceStatus::sendLatest);
 }
 
 void ServiceStatus::report(const QString &text)
 {
-    const QString line = statusLine(text);
-    if (m_notifySocket.isEmpty() || line == m_lastSent)
+    if (m_notifySocket.isEmpty())
         return;
-    if (sendDatagram(m_notifySocket, "STATUS=" + line.toUtf8())) {
-        m_lastSent = line;
+    m_latest = statusLine(text);
+    if (!m_interval.isActive())
+        sendLatest();
+}
+
+void ServiceStatus::sendLatest()
+{
+    if (m_latest == m_lastSent)
+        return;
+    m_interval.start();
+    if (sendDatagram(m_notifySocket, "STATUS=" + m_latest.toUtf8())) {
+        m_lastSent = m_latest;
     } else if (!m_failureSaid) {
         m_failureSaid = true;
         qCWarning(lcHost,

@@ -1,4 +1,8 @@
 .pragma library
+// js-beautify would indent a directive as the continuation of the line above it.
+/* beautify ignore:start */
+.import Application 1.0 as Host
+/* beautify ignore:end */
 
 // Shell log lines: "<UTC time> - <caller tag> - * - <level letter> - <message>".
 // One shared instance for the whole engine, so the threshold set by the shell window at
@@ -37,18 +41,10 @@ function boundedText(value) {
     return text.substring(0, MAX_MESSAGE_LENGTH) + "... (" + text.length + " characters)";
 }
 
-var controlEscapes = {
-    "\n": "\\n",
-    "\r": "\\r",
-    "\t": "\\t"
-};
-
-// Text from outside (a page, the director, a name) can neither end the line nor steer a
-// terminal: C0 controls, DEL and C1 controls are written as escapes.
+// Text from outside (a page, the director, a name) can neither end the line nor forge another:
+// controls and format characters are escaped by the host's one rule, as in the host's own lines.
 function escapedControls(text) {
-    return text.replace(/[\x00-\x1f\x7f-\x9f]/g, function (control) {
-        return controlEscapes[control] || "\\x" + ("0" + control.charCodeAt(0).toString(16)).slice(-2);
-    });
+    return Host.LogText.escaped(text);
 }
 
 // A failure that repeats (a load retried every 2000 ms, a page's request refused again) is written

@@ -166,13 +166,16 @@ test('TLS from the settings', async (t) => {
         for (const name of Object.keys(refused))
             await waitFor(() => kiosk.output().includes(`VexoAppView::${name}: view.onCertificateError`), TIMEOUT_MS,
                 `the certificate error of ${name}`);
-        // A refused application is retried: its reason is still said once.
+        // A refused application is retried: its reason is said once, then counted (at debug) for
+        // its server alone, though other servers of the same host are refused for other reasons.
         await sleep(2500);
         const lines = kiosk.output().split('\n');
         for (const [name, reason] of Object.entries(refused)) {
             assert.deepStrictEqual(applications[name].requests, [], `requests reached ${name}`);
             const said = lines.filter((line) => line.startsWith(`kiosk: ${reason}`));
-            assert.strictEqual(said.length, 1, `${name}: ${said.join(' | ') || 'no line'}`);
+            const counts = said.map((line) => / \((\d+) refusals in a row\)$/.exec(line)?.[1] ?? '1');
+            assert.ok(said.length > 0, `${name}: no line`);
+            assert.deepStrictEqual(counts, said.map((line, i) => String(i + 1)), `${name}: ${said.join(' | ')}`);
         }
     });
 });

@@ -29,10 +29,22 @@ void LogCapture::stayInFront()
         passOn = current;
 }
 
+QStringList LogCapture::lines(QtMsgType type) const
+{
+    QStringList written;
+    for (qsizetype i = 0; i < m_lines.size(); ++i) {
+        if (m_types.at(i) == type)
+            written.append(m_lines.at(i));
+    }
+    return written;
+}
+
 void LogCapture::capture(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
-    if (active)
+    if (active) {
         active->m_lines.append(message);
+        active->m_types.append(type);
+    }
     if (passOn)
         passOn(type, context, message);
 }

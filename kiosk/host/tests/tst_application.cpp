@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QQmlComponent>
 #include <QQmlEngine>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 
@@ -57,11 +58,15 @@ void TestApplication::initTestCase()
                                      "printf 'first\\n'; sleep 1.5; printf 'second\\n'; sleep 0.5\n"
                                      "touch '" +
                                      marker("slow-finished") + "'\n"));
-    // Record their arguments, the one at once, the other then taking 1.5 s, longer than a bounded
-    // wait.
+    // Record their arguments, the one at once, the other then waiting (up to 10 s) for the test
+    // to open its gate, longer than a bounded wait.
     QVERIFY(m_fakes->add("record", "echo \"$*\" >> '" + marker("record-calls") + "'\n"));
-    QVERIFY(m_fakes->add("slow-record",
-                         "echo \"$*\" >> '" + marker("slow-record-calls") + "'\nsleep 1.5\n"));
+    QVERIFY(m_fakes->add("gated-record", "echo \"$*\" >> '" + marker("gated-record-calls") +
+                                             "'\n"
+                                             "i=0; while [ ! -e '" +
+                                             marker("gate") +
+                                             "' ] && [ $i -lt 100 ]; do sleep 0.1; i=$((i+1)); "
+                                             "done\n"));
     QVERIFY(m_fakes->add("background", "touch '" + marker("background-started") +
                                            "'; sleep 2; touch '" + marker("background-finished") +
                                            "'\n"));
@@ -169,14 +174,18 @@ void TestApplication::burstBehindASlowCommand_data()
 }
 
 // A page that sets the brightness 40 times in a loop, to a screen state command that takes
-// 1.5 s: the first change blocks for the bounded wait, the others return at once, and the
-// latest of them runs once the command has ended. Meanwhile the event loop goes on.
+// longer than the bounded wait: the first change blocks for that wait, the others return at once,
+// and the latest of them runs once the command has ended. Meanwhile the event loop goes on.
 void TestApplication::burstBehindASlowCommand()
 {
     QFETCH(bool, turnEachCall);
-    QFile::remove(m_fakes->filePath("slow-record-calls"));
+    QFile::remove(m_fakes->filePath("gated-record-calls"));
+    QFile::remove(m_fakes->filePath("gate"));
     Application launcher;
-    launcher.setAppName("slow-record");
+    launcher.setAppName("gated-record");
+    auto *command = launcher.findChild<DeploymentCommand *>();
+    QVERIFY(command);
+    QSignalSpy runsEnded(command, &DeploymentCommand::finished);
 
     QElapsedTimer loop;
     loop.start();
@@ -185,21 +194,24 @@ void TestApplication::burstBehindASlowCommand()
         if (turnEachCall)
             QCoreApplication::processEvents();
     }
+    // A second bounded wait would take the loop past twice the wait.
     const qint64 loopMs = loop.elapsed();
-    QVERIFY2(loopMs < commandWaitMs + 400, qPrintable(QString::number(loopMs)));
+    QVERIFY2(loopMs < 2 * commandWaitMs, qPrintable(QString::number(loopMs)));
 
     QElapsedTimer answer;
     answer.start();
     qint64 answerMs = -1;
     QTimer::singleShot(0, this, [&] { answerMs = answer.elapsed(); });
     QTRY_VERIFY(answerMs >= 0);
-    QVERIFY2(answerMs < 200, qPrintable(QString::number(answerMs)));
+    QVERIFY2(answerMs < commandWaitMs, qPrintable(QString::number(answerMs)));
+    QCOMPARE(recorded("gated-record-calls"), QStringList("1 1 1"));
 
-    QTRY_VERIFY_WITH_TIMEOUT(recorded("slow-record-calls").endsWith("40 1 1"), 10000);
-    QTest::qWait(2000);
-    const QStringList runs = recorded("slow-record-calls");
-    QVERIFY2(runs.size() <= 3 && runs.first() == "1 1 1" && runs.last() == "40 1 1",
-             qPrintable(runs.join(", ")));
+    QVERIFY(m_fakes->add("gate", ""));
+    QTRY_COMPARE_WITH_TIMEOUT(runsEnded.count(), 2, 15000);
+    // The end of the second run has been handled: nothing is left to run.
+    QCoreApplication::processEvents();
+    QVERIFY(!command->isRunning());
+    QCOMPARE(recorded("gated-record-calls"), QStringList({"1 1 1", "40 1 1"}));
 }
 
 // Changes within one event-loop turn, after the first, run once: with the last values.
@@ -207,11 +219,15 @@ void TestApplication::burstInOneTurnRunsTwice()
 {
     Application launcher;
     launcher.setAppName("record");
+    auto *command = launcher.findChild<DeploymentCommand *>();
+    QVERIFY(command);
+    QSignalSpy runsEnded(command, &DeploymentCommand::finished);
     for (int brightness = 0; brightness <= 100; ++brightness)
         launcher.launchScriptWithArgs({QString::number(brightness), "0", "1"});
 
-    QTRY_COMPARE_WITH_TIMEOUT(recorded("record-calls"), QStringList({"0 0 1", "100 0 1"}), 5000);
-    QTest::qWait(200);
+    QTRY_COMPARE_WITH_TIMEOUT(runsEnded.count(), 2, 5000);
+    QCoreApplication::processEvents();
+    QVERIFY(!command->isRunning());
     QCOMPARE(recorded("record-calls"), QStringList({"0 0 1", "100 0 1"}));
 }
 

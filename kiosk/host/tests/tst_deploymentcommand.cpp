@@ -26,40 +26,51 @@ class TestDeploymentCommand : public QObject
     Q_OBJECT
 
 private slots:
-    void failuresAreSaidOnceUntilItWorks_data();
-    void failuresAreSaidOnceUntilItWorks();
+    void failedRunsAreARepeatedFailure_data();
+    void failedRunsAreARepeatedFailure();
+    void aRunThatFailsTwiceCountsOnce();
     void standardErrorIsEscapedAndBounded();
     void stoppedWithoutAReport();
 };
 
-void TestDeploymentCommand::failuresAreSaidOnceUntilItWorks_data()
+void TestDeploymentCommand::failedRunsAreARepeatedFailure_data()
 {
     QTest::addColumn<QByteArray>("script");
     QTest::addColumn<QString>("warning");
+    QTest::addColumn<QString>("again");
 
     QTest::newRow("exits with a status")
         << QByteArray("printf 'first line\\nsecond line\\n' >&2; exit 3\n")
-        << "Command check-line exited with status 3; standard error: first line";
+        << "Command check-line exited with status 3; standard error: first line"
+        << "Command check-line exited with status 3 (2 failed runs in a row); standard error: "
+           "first line";
     QTest::newRow("ended by a signal")
-        << QByteArray("kill -9 $$\n") << "Command check-line was ended by signal 9";
+        << QByteArray("kill -9 $$\n") << "Command check-line was ended by signal 9"
+        << "Command check-line was ended by signal 9 (2 failed runs in a row)";
     QTest::newRow("outlives the wait")
         << QByteArray("echo waiting >&2; sleep 1.3\n")
-        << "Command check-line still runs after 1000 ms; standard error: waiting";
-    QTest::newRow("cannot start") << QByteArray() << "Command check-line cannot start: %1";
+        << "Command check-line still runs after 1000 ms; standard error: waiting"
+        << "Command check-line still runs after 1000 ms (2 failed runs in a row); standard error: "
+           "waiting";
+    QTest::newRow("cannot start") << QByteArray() << "Command check-line cannot start: %1"
+                                  << "Command check-line cannot start: %1 (2 failed runs in a row)";
 }
 
-// A command that fails every run is said once; once it works it is said at info, and a later
-// failure is said again.
-void TestDeploymentCommand::failuresAreSaidOnceUntilItWorks()
+// A command that fails at every run is said as a warning at its first failed run and at debug,
+// with the count, at the next; once it works that is said at info, and a later failure starts a
+// new row. The 10th, 100th ... time is RepeatedFailure's.
+void TestDeploymentCommand::failedRunsAreARepeatedFailure()
 {
     QFETCH(QByteArray, script);
     QFETCH(QString, warning);
+    QFETCH(QString, again);
 
     FakeCommands fakes;
     if (!script.isEmpty()) {
         QVERIFY(fakes.add("check-line", script));
     } else {
         warning = warning.arg(cannotStartReason("check-line"));
+        again = again.arg(cannotStartReason("check-line"));
         QVERIFY2(warning.endsWith("No such file or directory"), qPrintable(warning));
     }
     DeploymentCommand command;
@@ -71,18 +82,40 @@ void TestDeploymentCommand::failuresAreSaidOnceUntilItWorks()
     LogCapture capture;
     runToEnd();
     runToEnd();
-    QCOMPARE(capture.lines(), QStringList(warning));
+    QCOMPARE(capture.lines(QtWarningMsg), QStringList(warning));
+    QCOMPARE(capture.lines(QtDebugMsg), QStringList(again));
 
     QVERIFY(fakes.add("check-line", "exit 0\n"));
     runToEnd();
     runToEnd();
-    QCOMPARE(capture.lines(), QStringList({warning, "Command check-line works again"}));
+    QCOMPARE(capture.lines(QtInfoMsg), QStringList("Command check-line works again"));
 
     QVERIFY(fakes.add("check-line", script.isEmpty() ? "exit 0\n" : script));
     if (script.isEmpty())
         QVERIFY(QFile::remove(fakes.filePath("check-line")));
     runToEnd();
-    QCOMPARE(capture.lines(), QStringList({warning, "Command check-line works again", warning}));
+    QCOMPARE(capture.lines(QtWarningMsg), QStringList({warning, warning}));
+    QCOMPARE(capture.lines(),
+             QStringList({warning, again, "Command check-line works again", warning}));
+}
+
+// A run that outlives the wait and then fails is one failed run: both lines come at its level.
+void TestDeploymentCommand::aRunThatFailsTwiceCountsOnce()
+{
+    FakeCommands fakes;
+    QVERIFY(fakes.add("late-failure", "sleep 1.3; exit 4\n"));
+    DeploymentCommand command;
+    LogCapture capture;
+    for (int run = 1; run <= 2; ++run) {
+        command.run("late-failure", {});
+        QTRY_VERIFY_WITH_TIMEOUT(!command.isRunning(), 5000);
+    }
+    QCOMPARE(capture.lines(QtWarningMsg),
+             QStringList({"Command late-failure still runs after 1000 ms",
+                          "Command late-failure exited with status 4"}));
+    QCOMPARE(capture.lines(QtDebugMsg),
+             QStringList({"Command late-failure still runs after 1000 ms (2 failed runs in a row)",
+                          "Command late-failure exited with status 4 (2 failed runs in a row)"}));
 }
 
 void TestDeploymentCommand::standardErrorIsEscapedAndBounded()

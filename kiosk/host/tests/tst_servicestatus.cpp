@@ -1,8 +1,10 @@
 #include "logcapture.h"
 #include "servicestatus.h"
+#include "textescapes.h"
 
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <cstring>
 #include <sys/socket.h>
@@ -48,6 +50,28 @@ private:
     bool m_bound = false;
 };
 
+// The end of the interval that holds back a status sent sooner than minIntervalMs after the last
+// one: fired by the test, so that no assertion waits on the clock.
+class Interval
+{
+public:
+    explicit Interval(ServiceStatus &status) : m_timer(status.findChild<QTimer *>()) {}
+
+    bool isRunning() const { return m_timer && m_timer->isActive(); }
+    int length() const { return m_timer ? m_timer->interval() : -1; }
+    // Ends the running interval, as its time would.
+    bool end()
+    {
+        if (!isRunning())
+            return false;
+        m_timer->stop();
+        return QMetaObject::invokeMethod(m_timer, "timeout");
+    }
+
+private:
+    QTimer *m_timer;
+};
+
 class TestServiceStatus : public QObject
 {
     Q_OBJECT
@@ -55,19 +79,28 @@ class TestServiceStatus : public QObject
 private slots:
     void sentOnChangeOnly_data();
     void sentOnChangeOnly();
-    void controlCharactersCannotAddNotifications();
+    void burstSendsItsLastStatus();
+    void burstBackToTheStatusSentSendsNothing();
+    void failedSendIsTriedAgain();
+    void textFromOutsideIsBlanked_data();
+    void textFromOutsideIsBlanked();
     void longStatusIsCut();
     void unreachableSocketIsSaidOnce_data();
     void unreachableSocketIsSaidOnce();
 
 private:
+    QByteArray socketPath(const char *name) const
+    {
+        return QFile::encodeName(m_dir.filePath(QString::fromUtf8(name)));
+    }
+
     QTemporaryDir m_dir;
 };
 
 void TestServiceStatus::sentOnChangeOnly_data()
 {
     QTest::addColumn<QByteArray>("address");
-    QTest::newRow("path") << QFile::encodeName(m_dir.filePath(QStringLiteral("notify")));
+    QTest::newRow("path") << socketPath("notify");
     QTest::newRow("abstract") << QByteArray("@vexo-test-notify-") + QByteArray::number(getpid());
 }
 
@@ -77,9 +110,13 @@ void TestServiceStatus::sentOnChangeOnly()
     NotifySocket manager(address);
     QVERIFY(manager.isBound());
     ServiceStatus status(address);
+    Interval interval(status);
     status.report(QStringLiteral("connecting to ws://127.0.0.1:8080"));
     status.report(QStringLiteral("connecting to ws://127.0.0.1:8080"));
+    QVERIFY(interval.end());
+    QVERIFY(!interval.isRunning());
     status.report(QStringLiteral("connected to ws://127.0.0.1:8080, 3 applications, showing qör"));
+    QVERIFY(interval.end());
     status.report(QStringLiteral("connecting to ws://127.0.0.1:8080"));
     QCOMPARE(manager.received(),
              (QList<QByteArray>{"STATUS=connecting to ws://127.0.0.1:8080",
@@ -88,23 +125,96 @@ void TestServiceStatus::sentOnChangeOnly()
                                 "STATUS=connecting to ws://127.0.0.1:8080"}));
 }
 
-// A name from the director must not end the status and add a notification of its own.
-void TestServiceStatus::controlCharactersCannotAddNotifications()
+// A page that calls showMe in a loop changes the status thousands of times a second: the first
+// change is sent at once, the others wait for the interval's end, when the latest goes.
+void TestServiceStatus::burstSendsItsLastStatus()
 {
-    const QByteArray address = QFile::encodeName(m_dir.filePath(QStringLiteral("control")));
+    const QByteArray address = socketPath("burst");
     NotifySocket manager(address);
     ServiceStatus status(address);
-    status.report(QStringLiteral("showing a\nREADY=1\r\tb\x7f"));
-    QCOMPARE(manager.received(), QList<QByteArray>{"STATUS=showing a READY=1  b "});
+    Interval interval(status);
+    for (int i = 0; i < 1000; ++i)
+        status.report(QStringLiteral("showing %1").arg(i % 2 ? "qor" : "tolva"));
+    QCOMPARE(manager.received(), QList<QByteArray>{"STATUS=showing tolva"});
+    QCOMPARE(interval.length(), ServiceStatus::minIntervalMs);
+
+    QVERIFY(interval.end());
+    QCOMPARE(manager.received(), QList<QByteArray>{"STATUS=showing qor"});
+    // That send starts an interval of its own.
+    status.report(QStringLiteral("showing tolva"));
+    QCOMPARE(manager.received(), QList<QByteArray>());
+    QVERIFY(interval.end());
+    QCOMPARE(manager.received(), QList<QByteArray>{"STATUS=showing tolva"});
+    QVERIFY(interval.end());
+    QCOMPARE(manager.received(), QList<QByteArray>());
+    QVERIFY(!interval.isRunning());
+}
+
+void TestServiceStatus::burstBackToTheStatusSentSendsNothing()
+{
+    const QByteArray address = socketPath("back");
+    NotifySocket manager(address);
+    ServiceStatus status(address);
+    Interval interval(status);
+    status.report(QStringLiteral("showing qor"));
+    status.report(QStringLiteral("showing tolva"));
+    status.report(QStringLiteral("showing qor"));
+    QVERIFY(interval.end());
+    QCOMPARE(manager.received(), QList<QByteArray>{"STATUS=showing qor"});
+    QVERIFY(!interval.isRunning());
+}
+
+// The service manager's socket is not there yet (or its queue is full): the status is sent once it
+// takes it.
+void TestServiceStatus::failedSendIsTriedAgain()
+{
+    const QByteArray address = socketPath("later");
+    LogCapture log;
+    ServiceStatus status(address);
+    Interval interval(status);
+    status.report(QStringLiteral("connecting"));
+    QCOMPARE(log.lines().size(), 1);
+    QVERIFY(interval.isRunning());
+
+    NotifySocket manager(address);
+    QVERIFY(manager.isBound());
+    QVERIFY(interval.end());
+    QCOMPARE(manager.received(), QList<QByteArray>{"STATUS=connecting"});
+    QCOMPARE(log.lines().size(), 1);
+}
+
+// A name from the director must not end the status and add a notification of its own, nor turn
+// what `systemctl status` shows around; the cases of the table that the log's tests read too.
+void TestServiceStatus::textFromOutsideIsBlanked_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QByteArray>("sent");
+    const QList<TextEscapeCase> cases = textEscapeCases();
+    QVERIFY(!cases.isEmpty());
+    for (const TextEscapeCase &row : cases)
+        QTest::newRow(qPrintable(row.name)) << row.text << "STATUS=" + row.status.toUtf8();
+}
+
+void TestServiceStatus::textFromOutsideIsBlanked()
+{
+    QFETCH(QString, text);
+    QFETCH(QByteArray, sent);
+    const QByteArray address = socketPath(QTest::currentDataTag());
+    NotifySocket manager(address);
+    ServiceStatus status(address);
+    status.report(text);
+    QCOMPARE(manager.received(), QList<QByteArray>{sent});
 }
 
 void TestServiceStatus::longStatusIsCut()
 {
-    const QByteArray address = QFile::encodeName(m_dir.filePath(QStringLiteral("long")));
+    const QByteArray address = socketPath("long");
     NotifySocket manager(address);
     ServiceStatus status(address);
+    Interval interval(status);
     status.report(QString(ServiceStatus::maxLength, QLatin1Char('a')));
     status.report(QString(ServiceStatus::maxLength + 1, QLatin1Char('b')));
+    QVERIFY(interval.end());
     QCOMPARE(
         manager.received(),
         (QList<QByteArray>{"STATUS=" + QByteArray(ServiceStatus::maxLength, 'a'),
@@ -116,8 +226,7 @@ void TestServiceStatus::unreachableSocketIsSaidOnce_data()
     QTest::addColumn<QByteArray>("address");
     QTest::addColumn<int>("warnings");
     QTest::newRow("no socket: outside a service") << QByteArray() << 0;
-    QTest::newRow("nothing at the path")
-        << QFile::encodeName(m_dir.filePath(QStringLiteral("missing"))) << 1;
+    QTest::newRow("nothing at the path") << socketPath("missing") << 1;
     QTest::newRow("not a path") << QByteArray("vsock:2:1234") << 1;
 }
 
@@ -127,8 +236,12 @@ void TestServiceStatus::unreachableSocketIsSaidOnce()
     QFETCH(int, warnings);
     LogCapture log;
     ServiceStatus status(address);
+    Interval interval(status);
     status.report(QStringLiteral("connecting"));
+    interval.end();
     status.report(QStringLiteral("connected"));
+    interval.end();
+    QCOMPARE(interval.isRunning(), warnings > 0);
     const QStringList lines = log.lines();
     QCOMPARE(lines.size(), warnings);
     if (warnings > 0)

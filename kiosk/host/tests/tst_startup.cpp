@@ -5,6 +5,7 @@
 #include "jsonfile.h"
 #include "logcapture.h"
 #include "startup.h"
+#include "textescapes.h"
 #include "tlsdefault.h"
 
 #include <QDir>
@@ -421,19 +422,15 @@ void TestStartup::hostLogLevel()
     QCOMPARE(lines, expected);
 }
 
+// The cases of the table that the shell's log test reads too.
 void TestStartup::logEscapes_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("escaped");
-
-    QTest::newRow("plain") << "/etc/vexo/settings.json"
-                           << "/etc/vexo/settings.json";
-    QTest::newRow("line ends and tab") << "a\nb\r\nc\td"
-                                       << "a\\nb\\r\\nc\\td";
-    QTest::newRow("other controls and DEL")
-        << QString::fromLatin1("\x00\x01\x1b[31m\x1f\x7f", 9) << "\\x00\\x01\\x1b[31m\\x1f\\x7f";
-    QTest::newRow("beyond ASCII, backslash")
-        << QString::fromUtf8("caf\u00e9 \\n \u2028") << QString::fromUtf8("caf\u00e9 \\n \u2028");
+    const QList<TextEscapeCase> cases = textEscapeCases();
+    QVERIFY(!cases.isEmpty());
+    for (const TextEscapeCase &row : cases)
+        QTest::newRow(qPrintable(row.name)) << row.text << row.logged;
 }
 
 void TestStartup::logEscapes()

@@ -107,26 +107,16 @@ TestCase {
         verify(lines[0].endsWith(" - " + shown + " - * - D - url"), lines[0].substring(0, 200));
     }
 
-    // Text from outside cannot forge a line: line ends, every other C0 control and DEL are written
-    // as escapes, in the message and in the caller tag (which may hold an application's name).
+    // Text from outside cannot forge a line: controls and format characters are written as
+    // escapes, in the message and in the caller tag (which may hold an application's name). The
+    // cases are the host's too (KIOSK_TEXT_ESCAPES).
     function test_controls_escaped_data() {
-        return [{
-                "tag": "forged line end",
-                "message": "x\n2025-04-23T11:13:51.042Z - main::root.onCompleted() - * - E - forged",
-                "shown": "x\\n2025-04-23T11:13:51.042Z - main::root.onCompleted() - * - E - forged"
-            }, {
-                "tag": "carriage return and tab",
-                "message": "a\rb\tc",
-                "shown": "a\\rb\\tc"
-            }, {
-                "tag": "other C0 controls and DEL",
-                "message": "\x00\x1b[2J\x1f\x7f",
-                "shown": "\\x00\\x1b[2J\\x1f\\x7f"
-            }, {
-                "tag": "text around the controls unchanged",
-                "message": "é \\n ~ \u2028",
-                "shown": "é \\n ~ \u2028"
-            }];
+        const table = JSON.parse(TestSupport.readFile(TestSupport.env("KIOSK_TEXT_ESCAPES"))); // qmllint disable unqualified
+        return table.cases.map(row => ({
+                        "tag": row.name,
+                        "message": row.text,
+                        "shown": row.logged
+                    }));
     }
 
     function test_controls_escaped(data) {
