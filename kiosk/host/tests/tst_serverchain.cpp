@@ -1,9 +1,7 @@
 #include "serverchain.h"
+#include "testcertificates.h"
 
-#include <QFile>
-#include <QProcess>
 #include <QSslConfiguration>
-#include <QTemporaryDir>
 #include <QTest>
 
 class TestServerChain : public QObject
@@ -16,108 +14,56 @@ private slots:
     void chain();
 
 private:
-    bool openssl(const QStringList &arguments);
-    bool extensions(const QString &name, const QByteArray &lines);
-    bool root(const QString &name, const QStringList &options = {});
-    bool issue(const QString &name, const QString &issuer, const QStringList &keyOptions,
-               const QString &extensionFile, const QStringList &signOptions = {});
-    QSslCertificate load(const QString &name) const;
-
-    QTemporaryDir m_dir;
+    TestCertificates m_certificates;
 };
-
-bool TestServerChain::openssl(const QStringList &arguments)
-{
-    QProcess process;
-    process.setWorkingDirectory(m_dir.path());
-    process.start("openssl", arguments);
-    const bool done = process.waitForFinished(60000) &&
-                      process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
-    if (!done)
-        qWarning().noquote() << process.readAllStandardError();
-    return done;
-}
-
-bool TestServerChain::extensions(const QString &name, const QByteArray &lines)
-{
-    QFile file(m_dir.filePath(name));
-    return file.open(QIODevice::WriteOnly) && file.write(lines) == lines.size();
-}
-
-bool TestServerChain::root(const QString &name, const QStringList &options)
-{
-    return openssl(QStringList{"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout",
-                               name + ".key", "-out", name + ".crt", "-days", "2", "-subj",
-                               "/CN=" + name} +
-                   options);
-}
-
-bool TestServerChain::issue(const QString &name, const QString &issuer,
-                            const QStringList &keyOptions, const QString &extensionFile,
-                            const QStringList &signOptions)
-{
-    return openssl(QStringList{"req", "-new"} + keyOptions +
-                   QStringList{"-nodes", "-keyout", name + ".key", "-out", name + ".csr", "-subj",
-                               "/CN=" + name}) &&
-           openssl(QStringList{"x509", "-req", "-in", name + ".csr", "-CA", issuer + ".crt",
-                               "-CAkey", issuer + ".key", "-CAcreateserial", "-out", name + ".crt",
-                               "-days", "2", "-extfile", extensionFile} +
-                   signOptions);
-}
-
-QSslCertificate TestServerChain::load(const QString &name) const
-{
-    QFile file(m_dir.filePath(name + ".crt"));
-    return file.open(QIODevice::ReadOnly) ? QSslCertificate(file.readAll()) : QSslCertificate();
-}
 
 void TestServerChain::initTestCase()
 {
-    const QStringList rsa{"-newkey", "rsa:2048"};
-    QVERIFY(extensions("server.ext", "subjectAltName=IP:127.0.0.1,DNS:panel.test,"
-                                     "DNS:*.apps.panel.test,DNS:*.test\n"
-                                     "basicConstraints=CA:FALSE\n"
-                                     "extendedKeyUsage=serverAuth\n"));
-    QVERIFY(extensions("no-usage.ext", "subjectAltName=IP:127.0.0.1\n"));
-    QVERIFY(extensions("any-usage.ext", "subjectAltName=IP:127.0.0.1\n"
-                                        "extendedKeyUsage=anyExtendedKeyUsage\n"));
-    QVERIFY(extensions("common-name-only.ext", "basicConstraints=CA:FALSE\n"
-                                               "extendedKeyUsage=serverAuth\n"));
-    QVERIFY(extensions("client.ext", "subjectAltName=IP:127.0.0.1\n"
-                                     "extendedKeyUsage=clientAuth\n"));
-    QVERIFY(extensions("intermediate.ext", "basicConstraints=critical,CA:TRUE\n"
-                                           "keyUsage=critical,keyCertSign,cRLSign\n"));
-    QVERIFY(extensions("client-only-intermediate.ext", "basicConstraints=critical,CA:TRUE\n"
-                                                       "keyUsage=critical,keyCertSign,cRLSign\n"
-                                                       "extendedKeyUsage=clientAuth\n"));
+    const QByteArray server = "subjectAltName=IP:127.0.0.1,DNS:panel.test,"
+                              "DNS:*.apps.panel.test,DNS:*.test\n"
+                              "basicConstraints=CA:FALSE\n"
+                              "extendedKeyUsage=serverAuth\n";
+    const QByteArray intermediate = "basicConstraints=critical,CA:TRUE\n"
+                                    "keyUsage=critical,keyCertSign,cRLSign\n";
 
-    QVERIFY(root("ca"));
-    QVERIFY(root("sha1-ca", {"-sha1"}));
-    QVERIFY(root("other-ca"));
-    QVERIFY(issue("server", "ca", rsa, "server.ext"));
-    QVERIFY(issue("no-usage", "ca", rsa, "no-usage.ext"));
-    QVERIFY(issue("any-usage", "ca", rsa, "any-usage.ext"));
+    QVERIFY(m_certificates.makeRoot("ca"));
+    QVERIFY(m_certificates.makeRoot("sha1-ca", {}, TestCertificates::rsa2048, {"-sha1"}));
+    QVERIFY(m_certificates.makeRoot("other-ca"));
+    QVERIFY(m_certificates.makeIssued("server", "ca", server));
+    QVERIFY(m_certificates.makeIssued("no-usage", "ca", "subjectAltName=IP:127.0.0.1\n"));
+    QVERIFY(m_certificates.makeIssued("any-usage", "ca",
+                                      "subjectAltName=IP:127.0.0.1\n"
+                                      "extendedKeyUsage=anyExtendedKeyUsage\n"));
     // Named like the host it serves, which only its common name says.
-    QVERIFY(issue("cn-only.panel.test", "ca", rsa, "common-name-only.ext"));
-    QVERIFY(issue("client", "ca", rsa, "client.ext"));
-    QVERIFY(issue("sha1", "ca", rsa, "server.ext", {"-sha1"}));
-    QVERIFY(issue("rsa768", "ca", {"-newkey", "rsa:768"}, "server.ext"));
-    QVERIFY(issue("p256", "ca", {"-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:P-256"},
-                  "server.ext"));
-    QVERIFY(issue("secp256k1", "ca", {"-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:secp256k1"},
-                  "server.ext"));
-    QVERIFY(issue("under-sha1-ca", "sha1-ca", rsa, "server.ext"));
-    QVERIFY(issue("foreign", "other-ca", rsa, "server.ext"));
-    QVERIFY(issue("intermediate", "ca", rsa, "intermediate.ext"));
-    QVERIFY(issue("sha1-intermediate", "ca", rsa, "intermediate.ext", {"-sha1"}));
-    QVERIFY(issue("client-only-intermediate", "ca", rsa, "client-only-intermediate.ext"));
-    QVERIFY(issue("under-intermediate", "intermediate", rsa, "server.ext"));
-    QVERIFY(issue("under-sha1-intermediate", "sha1-intermediate", rsa, "server.ext"));
-    QVERIFY(issue("under-client-only-intermediate", "client-only-intermediate", rsa, "server.ext"));
+    QVERIFY(m_certificates.makeIssued("cn-only.panel.test", "ca",
+                                      "basicConstraints=CA:FALSE\n"
+                                      "extendedKeyUsage=serverAuth\n"));
+    QVERIFY(m_certificates.makeIssued("client", "ca",
+                                      "subjectAltName=IP:127.0.0.1\n"
+                                      "extendedKeyUsage=clientAuth\n"));
+    QVERIFY(m_certificates.makeIssued("sha1", "ca", server, TestCertificates::rsa2048, {"-sha1"}));
+    QVERIFY(m_certificates.makeIssued("rsa768", "ca", server, {"-newkey", "rsa:768", "-nodes"}));
+    QVERIFY(m_certificates.makeIssued(
+        "p256", "ca", server, {"-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:P-256", "-nodes"}));
+    QVERIFY(m_certificates.makeIssued(
+        "secp256k1", "ca", server,
+        {"-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:secp256k1", "-nodes"}));
+    QVERIFY(m_certificates.makeIssued("under-sha1-ca", "sha1-ca", server));
+    QVERIFY(m_certificates.makeIssued("foreign", "other-ca", server));
+    QVERIFY(m_certificates.makeIssued("intermediate", "ca", intermediate));
+    QVERIFY(m_certificates.makeIssued("sha1-intermediate", "ca", intermediate,
+                                      TestCertificates::rsa2048, {"-sha1"}));
+    QVERIFY(m_certificates.makeIssued("client-only-intermediate", "ca",
+                                      intermediate + "extendedKeyUsage=clientAuth\n"));
+    QVERIFY(m_certificates.makeIssued("under-intermediate", "intermediate", server));
+    QVERIFY(m_certificates.makeIssued("under-sha1-intermediate", "sha1-intermediate", server));
+    QVERIFY(m_certificates.makeIssued("under-client-only-intermediate", "client-only-intermediate",
+                                      server));
 
     // As the kiosk installs them: the settings' CA certificates among the default's.
     QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
-    configuration.setCaCertificates({load("ca"), load("sha1-ca")});
+    configuration.setCaCertificates(
+        {m_certificates.certificate("ca"), m_certificates.certificate("sha1-ca")});
     QSslConfiguration::setDefaultConfiguration(configuration);
 }
 
@@ -181,7 +127,7 @@ void TestServerChain::chain()
 
     QList<QSslCertificate> certificates;
     for (const QString &name : chain)
-        certificates << load(name);
+        certificates << m_certificates.certificate(name);
     QVERIFY(!certificates.contains(QSslCertificate()));
 
     const QString found = serverChainFault(certificates, host);
