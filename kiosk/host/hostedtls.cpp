@@ -1,7 +1,6 @@
 #include "hostedtls.h"
 
 #include "hostlog.h"
-#include "serverchain.h"
 
 #include <QSslConfiguration>
 #include <QWebEngineClientCertificateStore>
@@ -29,7 +28,9 @@ bool HostedTls::isTrustedChain(const QWebEngineCertificateError &error)
         return false;
     // Certificates name hosts in their ASCII form.
     const QString host = error.url().host(QUrl::EncodeUnicode);
-    const QString fault = serverChainFault(error.certificateChain(), host);
+    if (!m_chainCheck)
+        m_chainCheck.emplace(QSslConfiguration::defaultConfiguration().caCertificates());
+    const QString fault = m_chainCheck->fault(error.certificateChain(), host);
     if (fault.isEmpty())
         return true;
     const QString line =
