@@ -1,7 +1,6 @@
 #include "hostedtls.h"
 
 #include "hostlog.h"
-#include "serverchain.h"
 
 #include <QSslConfiguration>
 #include <QWebEngineClientCertificateStore>
@@ -30,7 +29,9 @@ bool HostedTls::isTrustedChain(const QWebEngineCertificateError &error)
         return false;
     // Certificates name hosts in their ASCII form.
     const QString host = error.url().host(QUrl::EncodeUnicode);
-    const QString fault = serverChainFault(error.certificateChain(), host);
+    if (!m_chainCheck)
+        m_chainCheck.emplace(QSslConfiguration::defaultConfiguration().caCertificates());
+    const QString fault = m_chainCheck->fault(error.certificateChain(), host);
     countRefusal(error.url(), fault);
     return fault.isEmpty();
 }

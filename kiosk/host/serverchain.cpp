@@ -1,255 +1,27 @@
 #include "serverchain.h"
 
-#include <QByteArrayView>
-#include <QHostAddress>
-#include <QSslConfiguration>
-#include <QSslKey>
+#include <QCryptographicHash>
 #include <QStringList>
 
-#include <optional>
+#include <algorithm>
+#include <chrono>
+
+#include <libpsl.h>
+#include <openssl/objects.h>
+#include <openssl/x509.h>
+#include <openssl/x509v3.h>
 
 namespace
 {
 
-// One element of a DER encoding: its tag and its content.
-struct DerElement {
-    quint8 tag;
-    QByteArrayView content;
-};
+// Enough for the servers of a panel's applications and the frames they embed.
+constexpr int keptVerdicts = 64;
+// A verdict follows the clock (a certificate's validity) soon after a step.
+constexpr std::chrono::seconds verdictLifetime{10};
 
-// Reads DER elements one after the other from a view.
-class DerReader
+X509 *x509Of(const QSslCertificate &certificate)
 {
-public:
-    explicit DerReader(QByteArrayView data) : m_data(data) {}
-
-    bool atEnd() const { return m_data.isEmpty(); }
-
-    std::optional<DerElement> next()
-    {
-        if (m_data.size() < 2)
-            return std::nullopt;
-        const quint8 tag = quint8(m_data[0]);
-        qsizetype length = quint8(m_data[1]);
-        qsizetype offset = 2;
-        if (length & 0x80) {
-            const int bytes = length & 0x7f;
-            if (bytes == 0 || bytes > 4 || m_data.size() < offset + bytes)
-                return std::nullopt;
-            length = 0;
-            for (int i = 0; i < bytes; ++i)
-                length = (length << 8) | quint8(m_data[offset + i]);
-            offset += bytes;
-        }
-        if (length > m_data.size() - offset)
-            return std::nullopt;
-        const DerElement element{tag, m_data.sliced(offset, length)};
-        m_data = m_data.sliced(offset + length);
-        return element;
-    }
-
-    // The next element when it has tag; nothing (and the reader spent) otherwise.
-    std::optional<DerElement> next(quint8 tag)
-    {
-        std::optional<DerElement> element = next();
-        if (!element || element->tag != tag) {
-            m_data = {};
-            return std::nullopt;
-        }
-        return element;
-    }
-
-private:
-    QByteArrayView m_data;
-};
-
-constexpr quint8 sequenceTag = 0x30;
-constexpr quint8 oidTag = 0x06;
-constexpr quint8 octetStringTag = 0x04;
-constexpr quint8 versionTag = 0xa0;
-constexpr quint8 extensionsTag = 0xa3;
-
-QString oidText(QByteArrayView content)
-{
-    QStringList parts;
-    quint64 value = 0;
-    for (const char byte : content) {
-        value = (value << 7) | (quint8(byte) & 0x7f);
-        if (quint8(byte) & 0x80)
-            continue;
-        if (parts.isEmpty()) {
-            const quint64 first = value < 80 ? value / 40 : 2;
-            parts << QString::number(first) << QString::number(value - first * 40);
-        } else {
-            parts << QString::number(value);
-        }
-        value = 0;
-    }
-    return parts.join(QLatin1Char('.'));
-}
-
-// The OID that an AlgorithmIdentifier (a sequence) starts with, and the OID of its parameters
-// when they are one (an EC key's curve).
-struct Algorithm {
-    QString oid;
-    QString parameter;
-};
-
-std::optional<Algorithm> algorithmOf(const DerElement &identifier)
-{
-    DerReader reader(identifier.content);
-    const std::optional<DerElement> oid = reader.next(oidTag);
-    if (!oid)
-        return std::nullopt;
-    Algorithm algorithm{oidText(oid->content), QString()};
-    if (const std::optional<DerElement> parameter = reader.next();
-        parameter && parameter->tag == oidTag)
-        algorithm.parameter = oidText(parameter->content);
-    return algorithm;
-}
-
-// What the checks read from a certificate's encoding.
-struct CertificateFacts {
-    QString signatureAlgorithm;
-    Algorithm keyAlgorithm;
-    bool hasExtendedKeyUsage = false;
-    QStringList extendedKeyUsages;
-};
-
-std::optional<QStringList> extendedKeyUsagesOf(QByteArrayView extensionValue)
-{
-    DerReader value(extensionValue);
-    const std::optional<DerElement> usages = value.next(sequenceTag);
-    if (!usages)
-        return std::nullopt;
-    QStringList oids;
-    DerReader reader(usages->content);
-    while (!reader.atEnd()) {
-        const std::optional<DerElement> oid = reader.next(oidTag);
-        if (!oid)
-            return std::nullopt;
-        oids << oidText(oid->content);
-    }
-    return oids;
-}
-
-std::optional<CertificateFacts> factsOf(const QSslCertificate &certificate)
-{
-    const QByteArray der = certificate.toDer();
-    DerReader outer(der);
-    const std::optional<DerElement> whole = outer.next(sequenceTag);
-    if (!whole)
-        return std::nullopt;
-    DerReader parts(whole->content);
-    const std::optional<DerElement> tbs = parts.next(sequenceTag);
-    const std::optional<DerElement> signature = parts.next(sequenceTag);
-    const std::optional<Algorithm> signatureAlgorithm =
-        signature ? algorithmOf(*signature) : std::nullopt;
-    if (!tbs || !signatureAlgorithm)
-        return std::nullopt;
-
-    // version (optional), serial number, signature, issuer, validity, subject, key
-    DerReader fields(tbs->content);
-    std::optional<DerElement> field = fields.next();
-    if (field && field->tag == versionTag)
-        field = fields.next();
-    for (int skipped = 0; field && skipped < 5; ++skipped)
-        field = fields.next();
-    if (!field || field->tag != sequenceTag)
-        return std::nullopt;
-    DerReader key(field->content);
-    const std::optional<DerElement> keyIdentifier = key.next(sequenceTag);
-    const std::optional<Algorithm> keyAlgorithm =
-        keyIdentifier ? algorithmOf(*keyIdentifier) : std::nullopt;
-    if (!keyAlgorithm)
-        return std::nullopt;
-
-    CertificateFacts facts{signatureAlgorithm->oid, *keyAlgorithm, false, {}};
-    while (!fields.atEnd()) {
-        const std::optional<DerElement> element = fields.next();
-        if (!element)
-            return std::nullopt;
-        if (element->tag != extensionsTag)
-            continue;
-        DerReader wrapper(element->content);
-        const std::optional<DerElement> list = wrapper.next(sequenceTag);
-        if (!list)
-            return std::nullopt;
-        DerReader extensions(list->content);
-        while (!extensions.atEnd()) {
-            const std::optional<DerElement> extension = extensions.next(sequenceTag);
-            if (!extension)
-                return std::nullopt;
-            DerReader members(extension->content);
-            const std::optional<DerElement> oid = members.next(oidTag);
-            if (!oid || oidText(oid->content) != QLatin1String("2.5.29.37"))
-                continue;
-            std::optional<DerElement> value = members.next();
-            if (value && value->tag != octetStringTag) // the critical flag
-                value = members.next();
-            const std::optional<QStringList> usages = value && value->tag == octetStringTag
-                                                          ? extendedKeyUsagesOf(value->content)
-                                                          : std::nullopt;
-            if (!usages)
-                return std::nullopt;
-            facts.hasExtendedKeyUsage = true;
-            facts.extendedKeyUsages = *usages;
-        }
-    }
-    return facts;
-}
-
-QString signatureFault(const QString &algorithm)
-{
-    static const QStringList accepted{
-        "1.2.840.113549.1.1.11", // sha256WithRSAEncryption
-        "1.2.840.113549.1.1.12", // sha384WithRSAEncryption
-        "1.2.840.113549.1.1.13", // sha512WithRSAEncryption
-        "1.2.840.10045.4.3.2",   // ecdsa-with-SHA256
-        "1.2.840.10045.4.3.3",   // ecdsa-with-SHA384
-        "1.2.840.10045.4.3.4",   // ecdsa-with-SHA512
-    };
-    if (accepted.contains(algorithm))
-        return {};
-    return QStringLiteral("a signature made with SHA-1 or another algorithm that the web engine "
-                          "refuses (%1)")
-        .arg(algorithm);
-}
-
-QString keyFault(const QSslCertificate &certificate, const Algorithm &algorithm)
-{
-    static const QStringList curves{
-        "1.2.840.10045.3.1.7", // P-256
-        "1.3.132.0.34",        // P-384
-        "1.3.132.0.35",        // P-521
-    };
-    if (algorithm.oid == QLatin1String("1.2.840.113549.1.1.1")) {
-        const int bits = certificate.publicKey().length();
-        if (bits >= 2048)
-            return {};
-        return QStringLiteral("an RSA key of %1 bits, fewer than 2048").arg(bits);
-    }
-    if (algorithm.oid == QLatin1String("1.2.840.10045.2.1")) {
-        if (curves.contains(algorithm.parameter))
-            return {};
-        return QStringLiteral("an EC key on a curve that the web engine refuses (%1)")
-            .arg(algorithm.parameter);
-    }
-    return QStringLiteral("a key of a kind that the web engine refuses (%1)").arg(algorithm.oid);
-}
-
-QString usageFault(const CertificateFacts &facts)
-{
-    const QStringList serving{
-        "1.3.6.1.5.5.7.3.1", // serverAuth
-        "2.5.29.37.0",       // anyExtendedKeyUsage
-    };
-    if (!facts.hasExtendedKeyUsage ||
-        std::any_of(serving.cbegin(), serving.cend(), [&facts](const QString &usage) {
-            return facts.extendedKeyUsages.contains(usage);
-        }))
-        return {};
-    return QStringLiteral("an extended key usage that does not allow serving TLS (serverAuth)");
+    return static_cast<X509 *>(certificate.handle());
 }
 
 QString withoutTrailingDot(QString name)
@@ -259,86 +31,180 @@ QString withoutTrailingDot(QString name)
     return name.toLower();
 }
 
-bool dnsNameMatches(const QString &pattern, const QString &host)
+QByteArray verdictKey(const QList<QSslCertificate> &chain, const QString &host)
 {
-    if (pattern == host)
-        return true;
-    // A wildcard stands for the whole leftmost label, below a name of at least two labels.
-    if (!pattern.startsWith(QLatin1String("*.")))
-        return false;
-    const QString parent = pattern.mid(1);
-    const qsizetype firstDot = host.indexOf(QLatin1Char('.'));
-    return parent.count(QLatin1Char('.')) >= 2 && firstDot > 0 && host.mid(firstDot) == parent;
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    hash.addData(host.toUtf8());
+    // Host names hold no NUL: the digests that follow cannot be taken for a part of one.
+    hash.addData(QByteArrayView("\0", 1));
+    for (const QSslCertificate &certificate : chain)
+        hash.addData(certificate.digest(QCryptographicHash::Sha256));
+    return hash.result();
 }
 
-QString nameFault(const QSslCertificate &server, const QString &host)
+QString commonNameOf(X509 *certificate)
 {
-    const auto names = server.subjectAlternativeNames();
-    const QStringList dnsNames = names.values(QSsl::DnsEntry);
-    const QStringList addresses = names.values(QSsl::IpAddressEntry);
-    if (dnsNames.isEmpty() && addresses.isEmpty())
-        return QStringLiteral("no subjectAltName (the web engine does not look at the common "
-                              "name)");
-    const QHostAddress hostAddress(host);
-    if (!hostAddress.isNull()) {
-        for (const QString &address : addresses) {
-            if (QHostAddress(address).isEqual(hostAddress, QHostAddress::StrictConversion))
-                return {};
-        }
-    } else {
-        for (const QString &dnsName : dnsNames) {
-            if (dnsNameMatches(withoutTrailingDot(dnsName), host))
-                return {};
-        }
+    const X509_NAME *subject = X509_get_subject_name(certificate);
+    const int index = X509_NAME_get_index_by_NID(subject, NID_commonName, -1);
+    if (index < 0)
+        return QString();
+    unsigned char *utf8 = nullptr;
+    const int length =
+        ASN1_STRING_to_UTF8(&utf8, X509_NAME_ENTRY_get_data(X509_NAME_get_entry(subject, index)));
+    if (length < 0)
+        return QString();
+    const QString name = QString::fromUtf8(reinterpret_cast<const char *>(utf8), length);
+    OPENSSL_free(utf8);
+    return name;
+}
+
+QString signatureFault(X509 *certificate)
+{
+    int digest = NID_undef;
+    int algorithm = NID_undef;
+    uint32_t flags = 0;
+    if (X509_get_signature_info(certificate, &digest, &algorithm, nullptr, &flags) == 1) {
+        if (digest == NID_sha1)
+            return QStringLiteral("a signature made with SHA-1");
+        const bool strongDigest =
+            digest == NID_sha256 || digest == NID_sha384 || digest == NID_sha512;
+        const bool engineAlgorithm = algorithm == NID_rsaEncryption || algorithm == NID_rsassaPss ||
+                                     algorithm == NID_X9_62_id_ecPublicKey;
+        // For PSS, the flag says that the mask uses the same hash and the salt is as long.
+        if (strongDigest && engineAlgorithm && (flags & X509_SIG_INFO_TLS))
+            return QString();
+        if (strongDigest && algorithm == NID_rsassaPss)
+            return QStringLiteral("an RSA-PSS signature whose salt length or mask the web engine "
+                                  "refuses");
     }
-    return QStringLiteral("a subjectAltName that does not name %1").arg(host);
+    return QStringLiteral("a signature algorithm that the web engine refuses (%1)")
+        .arg(QLatin1String(OBJ_nid2ln(X509_get_signature_nid(certificate))));
 }
 
-// What makes a certificate below the root unsound, the server's name aside.
-QString certificateFault(const QSslCertificate &certificate)
+QString keyFault(X509 *certificate)
 {
-    const std::optional<CertificateFacts> facts = factsOf(certificate);
-    if (!facts)
-        return QStringLiteral("a certificate that cannot be read");
-    for (const QString &fault : {signatureFault(facts->signatureAlgorithm),
-                                 keyFault(certificate, facts->keyAlgorithm), usageFault(*facts)}) {
-        if (!fault.isEmpty())
-            return fault;
+    const EVP_PKEY *key = X509_get0_pubkey(certificate);
+    if (!key)
+        return QStringLiteral("a key that cannot be read");
+    if (EVP_PKEY_is_a(key, "RSA")) {
+        // The kiosk's own rule: the web engine takes 1024 bits.
+        const int bits = EVP_PKEY_get_bits(key);
+        if (bits >= 2048)
+            return QString();
+        return QStringLiteral("an RSA key of %1 bits, fewer than 2048").arg(bits);
     }
-    return {};
+    if (EVP_PKEY_is_a(key, "EC")) {
+        static const QStringList curves{"prime256v1", "secp384r1", "secp521r1"};
+        char name[80] = "";
+        const QString curve = EVP_PKEY_get_group_name(key, name, sizeof name, nullptr) == 1
+                                  ? QString::fromLatin1(name)
+                                  : QStringLiteral("not named");
+        if (curves.contains(curve))
+            return QString();
+        return QStringLiteral("an EC key on a curve that the web engine refuses (%1)").arg(curve);
+    }
+    return QStringLiteral("a key of a kind that the web engine refuses (%1)")
+        .arg(QLatin1String(EVP_PKEY_get0_type_name(key)));
 }
 
-QString subjectOf(const QSslCertificate &certificate)
+// Whether the certificate may serve TLS, or issue certificates that do when it is a CA's.
+QString usageFault(X509 *certificate, bool ofCa)
 {
-    return certificate.subjectInfo(QSslCertificate::CommonName).join(QLatin1String(", "));
+    if (X509_check_purpose(certificate, X509_PURPOSE_SSL_SERVER, ofCa) == 1)
+        return QString();
+    // Which of its usages refuses it, for the words: without the extension, all are allowed.
+    if ((X509_get_extended_key_usage(certificate) & XKU_SSL_SERVER) == 0)
+        return QStringLiteral("an extended key usage that does not allow serving TLS "
+                              "(serverAuth)");
+    return QStringLiteral("a key usage that does not allow serving TLS");
 }
 
 } // namespace
 
-QString serverChainFault(const QList<QSslCertificate> &chain, const QString &hostSpelling)
+ServerChainCheck::ServerChainCheck(const QList<QSslCertificate> &caCertificates)
+    : m_store(X509_STORE_new(), X509_STORE_free), m_publicSuffixes(psl_latest(nullptr), psl_free),
+      m_verdicts(keptVerdicts)
+{
+    for (const QSslCertificate &certificate : caCertificates) {
+        if (X509 *handle = x509Of(certificate))
+            X509_STORE_add_cert(m_store.get(), handle);
+    }
+}
+
+QString ServerChainCheck::fault(const QList<QSslCertificate> &chain, const QString &hostSpelling)
 {
     const QString host = withoutTrailingDot(hostSpelling);
+    const QByteArray key = verdictKey(chain, host);
+    if (const Verdict *kept = m_verdicts.object(key); kept && !kept->expiry.hasExpired())
+        return kept->fault;
+    const QString fault = check(chain, host);
+    m_verdicts.insert(key, new Verdict{fault, QDeadlineTimer(verdictLifetime)});
+    return fault;
+}
+
+QString ServerChainCheck::check(const QList<QSslCertificate> &chain, const QString &host) const
+{
     if (chain.isEmpty())
         return QStringLiteral("no certificate");
-    // QSslCertificate::verify checks against the default configuration's CA certificates.
-    const QList<QSslError> errors = QSslCertificate::verify(chain, host);
-    if (!errors.isEmpty()) {
-        QStringList texts;
-        for (const QSslError &error : errors)
-            texts << error.errorString();
-        texts.removeDuplicates();
-        return QStringLiteral("not verified by the CA certificates: ") +
-               texts.join(QLatin1String("; "));
-    }
-    if (const QString fault = nameFault(chain.first(), host); !fault.isEmpty())
-        return fault;
+    if (std::any_of(chain.cbegin(), chain.cend(),
+                    [](const QSslCertificate &certificate) { return !x509Of(certificate); }))
+        return QStringLiteral("a certificate that cannot be read");
 
-    const QList<QSslCertificate> roots = QSslConfiguration::defaultConfiguration().caCertificates();
-    for (const QSslCertificate &certificate : chain) {
-        if (roots.contains(certificate))
-            break;
-        if (const QString fault = certificateFault(certificate); !fault.isEmpty())
-            return fault + QStringLiteral(" in the certificate of ") + subjectOf(certificate);
+    // The server's certificate first; the others in any order, as the server sent them.
+    // sk_X509_free is a macro: no function to point to.
+    const auto freeStack = [](STACK_OF(X509) * stack) { sk_X509_free(stack); };
+    const std::unique_ptr<STACK_OF(X509), decltype(freeStack)> sent(sk_X509_new_null(), freeStack);
+    for (qsizetype i = 1; i < chain.size(); ++i)
+        sk_X509_push(sent.get(), x509Of(chain[i]));
+    const std::unique_ptr<X509_STORE_CTX, void (*)(X509_STORE_CTX *)> verification(
+        X509_STORE_CTX_new(), X509_STORE_CTX_free);
+    X509_STORE_CTX *context = verification.get();
+    if (X509_STORE_CTX_init(context, m_store.get(), x509Of(chain.first()), sent.get()) != 1 ||
+        X509_verify_cert(context) != 1)
+        return QStringLiteral("not verified by the CA certificates: ") +
+               QLatin1String(X509_verify_cert_error_string(X509_STORE_CTX_get_error(context)));
+
+    // The path that verification built, from the server's certificate to the root.
+    const STACK_OF(X509) *path = X509_STORE_CTX_get0_chain(context);
+    X509 *server = sk_X509_value(path, 0);
+    if (const QString fault = nameFault(server, host); !fault.isEmpty())
+        return fault;
+    const int checked = std::max(1, sk_X509_num(path) - 1);
+    for (int i = 0; i < checked; ++i) {
+        X509 *certificate = sk_X509_value(path, i);
+        for (const QString &fault :
+             {signatureFault(certificate), keyFault(certificate), usageFault(certificate, i > 0)}) {
+            if (!fault.isEmpty())
+                return fault + QStringLiteral(" in the certificate of ") +
+                       commonNameOf(certificate);
+        }
     }
-    return {};
+    return QString();
+}
+
+QString ServerChainCheck::nameFault(X509 *server, const QString &host) const
+{
+    if (X509_get_ext_by_NID(server, NID_subject_alt_name, -1) < 0)
+        return QStringLiteral("no subjectAltName (the web engine does not look at the common "
+                              "name)");
+    const QByteArray name = host.toLatin1();
+    const QString notNaming = QStringLiteral("a subjectAltName that does not name ") + host;
+    // -2: not an IP address.
+    const int address = X509_check_ip_asc(server, name.constData(), 0);
+    if (address != -2)
+        return address == 1 ? QString() : notNaming;
+
+    constexpr unsigned int flags =
+        X509_CHECK_FLAG_NEVER_CHECK_SUBJECT | X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS;
+    if (X509_check_host(server, name.constData(), name.size(), flags | X509_CHECK_FLAG_NO_WILDCARDS,
+                        nullptr) == 1)
+        return QString();
+    if (X509_check_host(server, name.constData(), name.size(), flags, nullptr) != 1)
+        return notNaming;
+    // A wildcard names the host: it stands for the host's first label, below the rest.
+    const QByteArray parent = name.mid(name.indexOf('.') + 1);
+    if (psl_is_public_suffix2(m_publicSuffixes.get(), parent.constData(), PSL_TYPE_ICANN))
+        return QStringLiteral("a wildcard subjectAltName for a whole public suffix (*.%1)")
+            .arg(QLatin1String(parent));
+    return QString();
 }

@@ -6,13 +6,10 @@
 
 import test from 'node:test';
 import assert from 'node:assert';
-import fs from 'node:fs';
 import https from 'node:https';
-import os from 'node:os';
-import path from 'node:path';
-import { execFileSync } from 'node:child_process';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { startKiosk } from '../support/kiosk-process.js';
+import { testCertificates } from '../support/test-certificates.js';
 import { waitFor } from '../support/wait-for.js';
 import { startDirector } from '../../tools/director/director.js';
 import { jsonLog } from '../../tools/director/json-log.js';
@@ -23,33 +20,28 @@ const PANEL = 'cab-display-1';
 // The settings' CA, one server certificate for 127.0.0.1 and the panel's client certificate (its
 // key encrypted with the pass phrase, then the certificate, in one file as the kiosk reads it).
 function makeCertificates(passPhrase) {
-    const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'kiosk-client-certificate-'));
-    const openssl = (...args) => execFileSync('openssl', args, { cwd: dir, stdio: 'pipe' });
-    const file = (name) => path.join(dir, name);
-    const signed = (name, subject, keyArgs, extensions) => {
-        fs.writeFileSync(file(`${name}.ext`), extensions.join('\n') + '\n');
-        openssl('req', '-newkey', 'rsa:2048', ...keyArgs, '-keyout', `${name}.key`, '-out', `${name}.csr`, '-subj', subject);
-        openssl('x509', '-req', '-in', `${name}.csr`, '-CA', 'ca.crt', '-CAkey', 'ca.key', '-CAcreateserial',
-            '-out', `${name}.crt`, '-days', '2', '-extfile', `${name}.ext`);
-    };
-    openssl('req', '-x509', '-newkey', 'rsa:2048', '-nodes', '-keyout', 'ca.key', '-out', 'ca.crt', '-days', '2',
-        '-subj', '/CN=Vexo Test Root');
-    signed('server', '/CN=127.0.0.1', ['-nodes'],
-        ['subjectAltName=IP:127.0.0.1', 'basicConstraints=CA:FALSE', 'extendedKeyUsage=serverAuth']);
-    signed('client', `/CN=${PANEL}`, ['-passout', `pass:${passPhrase}`],
-        ['basicConstraints=CA:FALSE', 'extendedKeyUsage=clientAuth']);
-    fs.writeFileSync(file('client.pem'), fs.readFileSync(file('client.key')) + fs.readFileSync(file('client.crt')));
-    const read = (name) => fs.readFileSync(file(name));
+    const certificates = testCertificates('kiosk-client-certificate');
+    certificates.root('ca', '/CN=Vexo Test Root');
+    certificates.issued('server', {
+        subject: '/CN=127.0.0.1',
+        extensions: ['subjectAltName=IP:127.0.0.1', 'basicConstraints=CA:FALSE', 'extendedKeyUsage=serverAuth']
+    });
+    certificates.issued('client', {
+        subject: `/CN=${PANEL}`,
+        passPhrase,
+        extensions: ['basicConstraints=CA:FALSE', 'extendedKeyUsage=clientAuth']
+    });
+    certificates.concatenate(['client.key', 'client.crt'], 'client.pem');
     // Node's TLS server options of every server here: asking for a client certificate, taking
     // whatever comes.
     const serverTls = {
-        key: read('server.key'),
-        cert: read('server.crt'),
-        ca: read('ca.crt'),
+        key: certificates.read('server.key'),
+        cert: certificates.read('server.crt'),
+        ca: certificates.read('ca.crt'),
         requestCert: true,
         rejectUnauthorized: false
     };
-    return { dir, file, serverTls };
+    return { ...certificates, serverTls };
 }
 
 function clientName(req) {
@@ -88,7 +80,7 @@ const html = (body) => () => ['text/html', `<!doctype html><title>page</title>${
 test('the panel\'s client certificate goes only to the servers of the director\'s applications', async (t) => {
     const passPhrase = `pass-phrase-${process.pid}`;
     const certificates = makeCertificates(passPhrase);
-    t.after(() => fs.rmSync(certificates.dir, { recursive: true, force: true }));
+    t.after(() => certificates.remove());
     const director = await startDirector({ tls: certificates.serverTls, log: jsonLog('director', process.stderr) });
     t.after(() => director.stop());
     const connections = [];

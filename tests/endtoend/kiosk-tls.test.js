@@ -6,13 +6,10 @@
 
 import test from 'node:test';
 import assert from 'node:assert';
-import fs from 'node:fs';
 import https from 'node:https';
-import os from 'node:os';
-import path from 'node:path';
-import { execFileSync } from 'node:child_process';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { startKiosk } from '../support/kiosk-process.js';
+import { testCertificates } from '../support/test-certificates.js';
 import { waitFor } from '../support/wait-for.js';
 import { startDirector } from '../../tools/director/director.js';
 import { jsonLog } from '../../tools/director/json-log.js';
@@ -21,42 +18,35 @@ const TIMEOUT_MS = 30000;
 const PASS_PHRASE = `pass-phrase-${process.pid}`;
 
 function makeCertificates() {
-    const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'kiosk-tls-'));
-    const openssl = (...args) => execFileSync('openssl', args, { cwd: dir, stdio: 'pipe' });
-    const file = (name) => path.join(dir, name);
-    const extensions = (name, lines) => {
-        fs.writeFileSync(file(name), lines.join('\n') + '\n');
-        return name;
-    };
-    const root = (name, subject) => openssl('req', '-x509', '-newkey', 'rsa:2048', '-nodes',
-        '-keyout', `${name}.key`, '-out', `${name}.crt`, '-days', '2', '-subj', subject);
-    const signed = (name, ca, subject, keyArgs, extensionFile, { bits = 2048, digest = 'sha256' } = {}) => {
-        openssl('req', '-newkey', `rsa:${bits}`, ...keyArgs, '-keyout', `${name}.key`, '-out', `${name}.csr`,
-            '-subj', subject);
-        openssl('x509', '-req', `-${digest}`, '-in', `${name}.csr`, '-CA', `${ca}.crt`, '-CAkey', `${ca}.key`,
-            '-CAcreateserial', '-out', `${name}.crt`, '-days', '2', '-extfile', extensionFile);
-    };
-    root('ca', '/CN=Vexo Test Root');
-    root('other-ca', '/CN=Someone Else');
-    const serverExtensions = extensions('server.ext', ['subjectAltName=IP:127.0.0.1',
-        'basicConstraints=CA:FALSE', 'extendedKeyUsage=serverAuth']);
-    signed('server', 'ca', '/CN=127.0.0.1', ['-nodes'], serverExtensions);
-    signed('foreign', 'other-ca', '/CN=127.0.0.1', ['-nodes'], serverExtensions);
+    const certificates = testCertificates('kiosk-tls');
+    const server = ['subjectAltName=IP:127.0.0.1', 'basicConstraints=CA:FALSE', 'extendedKeyUsage=serverAuth'];
+    certificates.root('ca', '/CN=Vexo Test Root');
+    certificates.root('other-ca', '/CN=Someone Else');
+    certificates.issued('server', { subject: '/CN=127.0.0.1', extensions: server });
+    certificates.issued('foreign', { ca: 'other-ca', subject: '/CN=127.0.0.1', extensions: server });
     // Each of these the settings' CA signed, and each has one thing the engine refuses.
-    signed('common-name-only', 'ca', '/CN=localhost', ['-nodes'],
-        extensions('common-name-only.ext', ['basicConstraints=CA:FALSE', 'extendedKeyUsage=serverAuth']));
-    signed('client-auth-only', 'ca', '/CN=127.0.0.1', ['-nodes'],
-        extensions('client-auth-only.ext', ['subjectAltName=IP:127.0.0.1', 'extendedKeyUsage=clientAuth']));
-    signed('sha1', 'ca', '/CN=127.0.0.1', ['-nodes'], serverExtensions, { digest: 'sha1' });
-    signed('rsa768', 'ca', '/CN=127.0.0.1', ['-nodes'], serverExtensions, { bits: 768 });
-    signed('other-host', 'ca', '/CN=127.0.0.1', ['-nodes'],
-        extensions('other-host.ext', ['subjectAltName=IP:127.0.0.2', 'extendedKeyUsage=serverAuth']));
-    signed('client', 'ca', '/CN=cab-display-1', ['-passout', `pass:${PASS_PHRASE}`],
-        extensions('client.ext', ['basicConstraints=CA:FALSE', 'extendedKeyUsage=clientAuth']));
+    certificates.issued('common-name-only', {
+        subject: '/CN=localhost',
+        extensions: ['basicConstraints=CA:FALSE', 'extendedKeyUsage=serverAuth']
+    });
+    certificates.issued('client-auth-only', {
+        subject: '/CN=127.0.0.1',
+        extensions: ['subjectAltName=IP:127.0.0.1', 'extendedKeyUsage=clientAuth']
+    });
+    certificates.issued('sha1', { subject: '/CN=127.0.0.1', extensions: server, digest: 'sha1' });
+    certificates.issued('rsa768', { subject: '/CN=127.0.0.1', extensions: server, bits: 768 });
+    certificates.issued('other-host', {
+        subject: '/CN=127.0.0.1',
+        extensions: ['subjectAltName=IP:127.0.0.2', 'extendedKeyUsage=serverAuth']
+    });
+    certificates.issued('client', {
+        subject: '/CN=cab-display-1',
+        passPhrase: PASS_PHRASE,
+        extensions: ['basicConstraints=CA:FALSE', 'extendedKeyUsage=clientAuth']
+    });
     // The kiosk's client certificate file: the encrypted key, then the certificate.
-    fs.writeFileSync(file('client.pem'), fs.readFileSync(file('client.key')) + fs.readFileSync(file('client.crt')));
-    const read = (name) => fs.readFileSync(file(name));
-    return { dir, file, read };
+    certificates.concatenate(['client.key', 'client.crt'], 'client.pem');
+    return certificates;
 }
 
 // An HTTPS application that asks for a client certificate and records, for each request, the
@@ -123,7 +113,7 @@ async function kioskWithApplications(t, certificates, clientCertPwd, names = ['t
 
 test('TLS from the settings', async (t) => {
     const certificates = makeCertificates();
-    t.after(() => fs.rmSync(certificates.dir, { recursive: true, force: true }));
+    t.after(() => certificates.remove());
 
     await t.test('the applications trust the settings\' CA and get the client certificate', async (t) => {
         const { kiosk, trusted, foreign } = await kioskWithApplications(t, certificates, PASS_PHRASE);

@@ -5,11 +5,11 @@
 #include "jsonfile.h"
 #include "logcapture.h"
 #include "startup.h"
+#include "testcertificates.h"
 #include "textescapes.h"
 #include "tlsdefault.h"
 
 #include <QDir>
-#include <QProcess>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QSslCertificate>
@@ -54,10 +54,8 @@ private slots:
 
 private:
     QString certificate(const QString &name) const { return m_certificates.filePath(name); }
-    bool openssl(const QStringList &arguments);
-    bool concatenate(const QStringList &parts, const QString &target);
 
-    QTemporaryDir m_certificates;
+    TestCertificates m_certificates;
     QSslConfiguration m_originalDefault;
     QSslKey m_clientKey;
     QSslCertificate m_clientCertificate;
@@ -68,61 +66,34 @@ private:
 // A pass phrase beyond ASCII, so that the UTF-8 bytes matter.
 static const QString passPhrase = QString::fromUtf8("p\u00e4ss w\u00f6rd");
 
-bool TestStartup::openssl(const QStringList &arguments)
-{
-    QProcess process;
-    process.setWorkingDirectory(m_certificates.path());
-    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process.start("openssl", arguments);
-    return process.waitForFinished(60000) && process.exitStatus() == QProcess::NormalExit &&
-           process.exitCode() == 0;
-}
-
-bool TestStartup::concatenate(const QStringList &parts, const QString &target)
-{
-    QFile out(certificate(target));
-    if (!out.open(QIODevice::WriteOnly))
-        return false;
-    for (const QString &part : parts) {
-        QFile in(certificate(part));
-        if (!in.open(QIODevice::ReadOnly))
-            return false;
-        out.write(in.readAll());
-    }
-    return true;
-}
-
 void TestStartup::initTestCase()
 {
-    const auto selfSigned = [this](const QString &name, const QString &subject) {
-        return openssl({"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", name + ".key",
-                        "-out", name + ".crt", "-days", "30", "-subj", subject});
-    };
-    QVERIFY(selfSigned("ca", "/CN=Vexo Test Root"));
-    QVERIFY(selfSigned("self-signed-ca", "/CN=Vexo Test Self-Signed Root"));
-    QVERIFY(selfSigned("client", "/CN=cab-display-1"));
+    QVERIFY(m_certificates.makeRoot("ca", "/CN=Vexo Test Root"));
+    QVERIFY(m_certificates.makeRoot("self-signed-ca", "/CN=Vexo Test Self-Signed Root"));
+    QVERIFY(m_certificates.makeRoot("client", "/CN=cab-display-1"));
     const QString passArgument = "pass:" + passPhrase;
-    QVERIFY(openssl({"rsa", "-in", "client.key", "-aes256", "-traditional", "-passout",
-                     passArgument, "-out", "client-legacy-encrypted.key"}));
-    QVERIFY(openssl({"pkcs8", "-topk8", "-in", "client.key", "-v2", "aes-256-cbc", "-passout",
-                     passArgument, "-out", "client-pkcs8-encrypted.key"}));
-    QVERIFY(concatenate({"client.key", "client.crt"}, "client.pem"));
-    QVERIFY(concatenate({"client.crt", "client.key"}, "client-certificate-first.pem"));
-    QVERIFY(concatenate({"client-legacy-encrypted.key", "client.crt"}, "client-legacy.pem"));
-    QVERIFY(concatenate({"client-pkcs8-encrypted.key", "client.crt"}, "client-pkcs8.pem"));
-    QVERIFY(openssl({"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:P-256",
-                     "-nodes", "-keyout", "client-ec.key", "-out", "client-ec.crt", "-days", "30",
-                     "-subj", "/CN=cab-display-ec"}));
-    QVERIFY(concatenate({"client-ec.key", "client-ec.crt"}, "client-ec.pem"));
+    QVERIFY(
+        m_certificates.openssl({"rsa", "-in", "client.key", "-aes256", "-traditional", "-passout",
+                                passArgument, "-out", "client-legacy-encrypted.key"}));
+    QVERIFY(
+        m_certificates.openssl({"pkcs8", "-topk8", "-in", "client.key", "-v2", "aes-256-cbc",
+                                "-passout", passArgument, "-out", "client-pkcs8-encrypted.key"}));
+    QVERIFY(m_certificates.concatenate({"client.key", "client.crt"}, "client.pem"));
+    QVERIFY(
+        m_certificates.concatenate({"client.crt", "client.key"}, "client-certificate-first.pem"));
+    QVERIFY(m_certificates.concatenate({"client-legacy-encrypted.key", "client.crt"},
+                                       "client-legacy.pem"));
+    QVERIFY(m_certificates.concatenate({"client-pkcs8-encrypted.key", "client.crt"},
+                                       "client-pkcs8.pem"));
+    QVERIFY(m_certificates.makeRoot(
+        "client-ec", "/CN=cab-display-ec",
+        {"-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:P-256", "-nodes"}));
+    QVERIFY(m_certificates.concatenate({"client-ec.key", "client-ec.crt"}, "client-ec.pem"));
 
-    const auto load = [this](const QString &name) {
-        QFile file(certificate(name));
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    };
-    m_clientKey = QSslKey(load("client.key"), QSsl::Rsa);
-    m_clientCertificate = QSslCertificate(load("client.crt"));
-    m_caCertificate = QSslCertificate(load("ca.crt"));
-    m_selfSignedCaCertificate = QSslCertificate(load("self-signed-ca.crt"));
+    m_clientKey = QSslKey(m_certificates.read("client.key"), QSsl::Rsa);
+    m_clientCertificate = m_certificates.certificate("client");
+    m_caCertificate = m_certificates.certificate("ca");
+    m_selfSignedCaCertificate = m_certificates.certificate("self-signed-ca");
     QVERIFY(!m_clientKey.isNull());
     QVERIFY(!m_clientCertificate.isNull());
     QVERIFY(!m_caCertificate.isNull());
