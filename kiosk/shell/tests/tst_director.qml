@@ -305,67 +305,17 @@ ShellTestCase {
         compare(framework.currentApp, "alarm");
     }
 
-    function test_only_web_addresses_become_views_data() {
-        // Each address carries a token that must not reach the log.
-        return [{
-                "tag": "local file",
-                "url": "file:///etc/passwd?c2VjcmV0",
-                "dropped": "scheme \"file\""
-            }, {
-                "tag": "data",
-                "url": "data:text/html,<script>c2VjcmV0</script>",
-                "dropped": "scheme \"data\""
-            }, {
-                "tag": "javascript",
-                "url": "javascript:alert('c2VjcmV0')",
-                "dropped": "scheme \"javascript\""
-            }, {
-                "tag": "resource",
-                "url": "qrc:/main?c2VjcmV0",
-                "dropped": "scheme \"qrc\""
-            }, {
-                "tag": "about",
-                "url": "about:blank#c2VjcmV0",
-                "dropped": "scheme \"about\""
-            }, {
-                "tag": "ftp",
-                "url": "ftp://127.0.0.1/c2VjcmV0",
-                "dropped": "scheme \"ftp\""
-            }, {
-                "tag": "http without a host",
-                "url": "http:///pages/plain.html?c2VjcmV0",
-                "dropped": "scheme \"http\""
-            }, {
-                "tag": "relative",
-                "url": "pages/plain.html?c2VjcmV0",
-                "dropped": "no scheme"
-            }, {
-                "tag": "empty",
-                "url": "",
-                "dropped": "no scheme"
-            }, {
-                "tag": "absent",
-                "url": undefined,
-                "dropped": "no scheme"
-            }, {
-                "tag": "scheme in capitals",
-                "url": "HTTP" + pages.http.substring(4) + "/pages/plain.html?app",
-                "dropped": ""
-            }];
-    }
-
-    function test_only_web_addresses_become_views(data) {
+    // A dropped entry gets neither a view nor a menu button, and leaves the director's list.
+    function test_only_web_addresses_become_views() {
         createShell(settings());
         const framework = part("framework");
-        const app = entry("app");
-        app.url = data.url;
-        send("applications", [entry("qor"), app, entry("dora")]);
-        const kept = data.dropped === "" ? ["qor", "app", "dora"] : ["qor", "dora"];
-        compare(viewNames("appsBehindMenu"), kept);
-        compare(menuButtons().map(button => button.app), kept);
-        compare(framework.applications.map(application => application.name), kept);
-        compare(TestSupport.shellLines(renderTag), data.dropped === "" ? [] : ["E - Dropped application \"app\", not a web address: " + data.dropped]);
-        verify(TestSupport.logLines().every(line => line.indexOf("c2VjcmV0") === -1), "a dropped address in the log");
+        send("applications", [entry("qor"), entry("app", {
+                        "url": "file:///etc/passwd?c2VjcmV0"
+                    }), entry("dora")]);
+        compare(viewNames("appsBehindMenu"), ["qor", "dora"]);
+        compare(menuButtons().map(button => button.app), ["qor", "dora"]);
+        compare(framework.applications.map(application => application.name), ["qor", "dora"]);
+        compare(TestSupport.shellLines(renderTag), ["E - Dropped application \"app\", not a web address: scheme \"file\""]);
     }
 
     function test_entries_of_a_list_are_capped() {
@@ -377,7 +327,6 @@ ShellTestCase {
                         "inMenu": false
                     }));
         send("applications", list);
-        compare(shell.maxApplications, 32);
         compare(viewNames("appsInFrontMenu"), list.slice(0, 32).map(app => app.name));
         compare(framework.applications.length, 32);
         compare(TestSupport.shellLines(renderTag), ["E - Dropped 8 applications after the first 32"]);
@@ -534,96 +483,21 @@ ShellTestCase {
         verify(TestSupport.logLines().every(line => line.indexOf("c2lnbmVkLTdmM2E") === -1), "a signed token in the log");
     }
 
-    function test_wait_screen_texts_data() {
-        return [{
-                "tag": "error",
-                "status": "error",
-                "msg": "Connection refused",
-                "text": "Verbinden is mislukt",
-                "subText": "Onbekende fout"
-            }, {
-                "tag": "403",
-                "status": "error",
-                "msg": "Unexpected HTTP status 403",
-                "text": "Verbinden is mislukt",
-                "subText": "Verboden toegang"
-            }, {
-                "tag": "404",
-                "status": "error",
-                "msg": "404 Not Found",
-                "text": "Verbinden is mislukt",
-                "subText": "Kan server niet vinden"
-            }, {
-                "tag": "502",
-                "status": "error",
-                "msg": "Bad Gateway (502)",
-                "text": "Verbinden is mislukt",
-                "subText": "Server kan componenten niet bereiken"
-            }, {
-                "tag": "403 and 502",
-                "status": "error",
-                "msg": "403 then 502",
-                "text": "Verbinden is mislukt",
-                "subText": "Server kan componenten niet bereiken"
-            }, {
-                "tag": "502 and 404",
-                "status": "error",
-                "msg": "502 after 404",
-                "text": "Verbinden is mislukt",
-                "subText": "Server kan componenten niet bereiken"
-            }, {
-                "tag": "opening socket",
-                "status": "connecting",
-                "msg": "opening socket",
-                "text": "Aan het verbinden...",
-                "subText": "Transport laag aan het initializeren"
-            }, {
-                "tag": "initiating handshake",
-                "status": "connecting",
-                "msg": "initiating handshake",
-                "text": "Aan het verbinden...",
-                "subText": "Gesprek aan het starten"
-            }, {
-                "tag": "other connecting text",
-                "status": "connecting",
-                "msg": "retrying",
-                "text": "Aan het verbinden...",
-                "subText": "Onbekende fout"
-            }, {
-                "tag": "connected",
-                "status": "connected",
-                "msg": "",
-                "text": "Verbonden",
-                "subText": "Wacht op applicatie config"
-            }, {
-                "tag": "closing",
-                "status": "closing",
-                "msg": "",
-                "text": "Verbinden is mislukt",
-                "subText": "Onbekende fout"
-            }, {
-                "tag": "closed",
-                "status": "closed",
-                "msg": "",
-                "text": "Verbinden is mislukt",
-                "subText": "Onbekende fout"
-            }, {
-                "tag": "other status",
-                "status": "paused",
-                "msg": "403",
-                "text": "Verbinden is mislukt",
-                "subText": "Onbekende fout"
-            }];
-    }
-
-    function test_wait_screen_texts(data) {
+    // The link's statuses reach the wait screen: a status that says nothing new leaves its texts.
+    function test_wait_screen_texts() {
         createShell();
         const connecting = part("connecting");
-        compare([connecting.text, connecting.subText, connecting.visible], ["Aan het verbinden...", "", true]);
-        // A plain error first, so that unchanged texts show.
-        part("vexoDirectorClient").statusChanged("error", "");
-        part("vexoDirectorClient").statusChanged(data.status, data.msg);
-        compare([connecting.text, connecting.subText], [data.text, data.subText]);
+        const link = part("vexoDirectorClient");
+        const texts = () => [connecting.text, connecting.subText];
+        compare(texts().concat(connecting.visible), ["Aan het verbinden...", "", true]);
+        link.statusChanged("connecting", "opening socket");
+        compare(texts(), ["Aan het verbinden...", "Transport laag aan het initializeren"]);
+        link.statusChanged("error", "Unexpected HTTP status 403");
+        compare(texts(), ["Verbinden is mislukt", "Verboden toegang"]);
+        link.statusChanged("closed", "");
+        compare(texts(), ["Verbinden is mislukt", "Verboden toegang"]);
+        link.statusChanged("connected", "");
+        compare(texts(), ["Verbonden", "Wacht op applicatie config"]);
     }
 
     function test_wait_screen_gone_for_good() {

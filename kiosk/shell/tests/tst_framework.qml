@@ -32,35 +32,12 @@ ShellTestCase {
         compare([shell.logLevel, shell.flags, part("satisfier").interval], [Log.DEBUG, Qt.Window | Qt.FramelessWindowHint, 5000]);
     }
 
+    // The setting's threshold filters the shell's lines (the names: tst_settings.qml).
     function test_log_level_data() {
         return [{
-                "tag": "WARN",
-                "setting": "WARN",
-                "level": 2
-            }, {
                 "tag": "Warn",
                 "setting": "Warn",
                 "level": 2
-            }, {
-                "tag": "info",
-                "setting": "info",
-                "level": 3
-            }, {
-                "tag": "error",
-                "setting": "error",
-                "level": 1
-            }, {
-                "tag": "Fatal",
-                "setting": "Fatal",
-                "level": 0
-            }, {
-                "tag": "unknown text",
-                "setting": "verbose",
-                "level": 4
-            }, {
-                "tag": "empty",
-                "setting": "",
-                "level": 4
             }, {
                 "tag": "absent",
                 "setting": undefined,
@@ -86,59 +63,18 @@ ShellTestCase {
         compare(TestSupport.shellLines("main::root.onCompleted()"), firstLines());
     }
 
+    // The setting reaches the satisfier, and a refused one is said (the values: tst_settings.qml).
     function test_watchdog_interval_setting_data() {
-        // A refused value leaves 5000 and is said once, as a warning.
-        const refused = shown => ["W - watchdogIntervalMs " + shown + " is not used: it must be a whole number of milliseconds from 1000 to 15000; the watchdog runs every 5000 ms"];
         return [{
                 "tag": "set",
                 "setting": 2000,
                 "interval": 2000,
                 "lines": []
             }, {
-                "tag": "shortest",
-                "setting": 1000,
-                "interval": 1000,
-                "lines": []
-            }, {
-                "tag": "longest",
-                "setting": 15000,
-                "interval": 15000,
-                "lines": []
-            }, {
-                "tag": "zero",
-                "setting": 0,
-                "interval": 5000,
-                "lines": []
-            }, {
-                "tag": "absent",
-                "setting": undefined,
-                "interval": 5000,
-                "lines": []
-            }, {
-                "tag": "negative",
-                "setting": -1,
-                "interval": 5000,
-                "lines": refused("-1")
-            }, {
-                "tag": "too short",
-                "setting": 10,
-                "interval": 5000,
-                "lines": refused("10")
-            }, {
                 "tag": "beyond the service's watchdog",
                 "setting": 60000,
                 "interval": 5000,
-                "lines": refused("60000")
-            }, {
-                "tag": "text",
-                "setting": "abc",
-                "interval": 5000,
-                "lines": refused("\"abc\"")
-            }, {
-                "tag": "fraction",
-                "setting": 2500.5,
-                "interval": 5000,
-                "lines": refused("2500.5")
+                "lines": ["W - watchdogIntervalMs 60000 is not used: it must be a whole number of milliseconds from 1000 to 15000; the watchdog runs every 5000 ms"]
             }];
     }
 

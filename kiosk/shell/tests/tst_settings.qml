@@ -1,0 +1,159 @@
+import QtQuick
+import QtTest
+import KioskTest
+import "qrc:/settings.js" as Settings
+
+// The shell's own settings as plain functions: the log's threshold, the watchdog's interval and
+// the settings line of the log. qmllint does not follow the "qrc:/" import: the lines that use it
+// say so.
+TestCase {
+    id: testCase
+
+    readonly property string tag: "main::root.onCompleted()"
+
+    function test_log_level_data() {
+        return [{
+                "tag": "WARN",
+                "setting": "WARN",
+                "level": 2
+            }, {
+                "tag": "Warn",
+                "setting": "Warn",
+                "level": 2
+            }, {
+                "tag": "info",
+                "setting": "info",
+                "level": 3
+            }, {
+                "tag": "error",
+                "setting": "error",
+                "level": 1
+            }, {
+                "tag": "Fatal",
+                "setting": "Fatal",
+                "level": 0
+            }, {
+                "tag": "debug",
+                "setting": "debug",
+                "level": 4
+            }, {
+                "tag": "unknown text",
+                "setting": "verbose",
+                "level": 4
+            }, {
+                "tag": "a name with a blank",
+                "setting": "info ",
+                "level": 4
+            }];
+    }
+
+    function test_log_level(data) {
+        compare(Settings.logLevel(data.setting), data.level); // qmllint disable unqualified
+    }
+
+    function test_watchdog_interval_data() {
+        // A refused value keeps the interval the watchdog runs at and is said once, as a warning.
+        const refused = shown => ["W - watchdogIntervalMs " + shown + " is not used: it must be a whole number of milliseconds from 1000 to 15000; the watchdog runs every 5000 ms"];
+        return [{
+                "tag": "set",
+                "setting": 2000,
+                "interval": 2000,
+                "lines": []
+            }, {
+                "tag": "shortest",
+                "setting": 1000,
+                "interval": 1000,
+                "lines": []
+            }, {
+                "tag": "longest",
+                "setting": 15000,
+                "interval": 15000,
+                "lines": []
+            }, {
+                "tag": "zero",
+                "setting": 0,
+                "interval": 5000,
+                "lines": []
+            }, {
+                "tag": "absent",
+                "setting": undefined,
+                "interval": 5000,
+                "lines": []
+            }, {
+                "tag": "negative",
+                "setting": -1,
+                "interval": 5000,
+                "lines": refused("-1")
+            }, {
+                "tag": "just too short",
+                "setting": 999,
+                "interval": 5000,
+                "lines": refused("999")
+            }, {
+                "tag": "just beyond the service's watchdog",
+                "setting": 15001,
+                "interval": 5000,
+                "lines": refused("15001")
+            }, {
+                "tag": "text of a usable number",
+                "setting": "2000",
+                "interval": 5000,
+                "lines": refused("\"2000\"")
+            }, {
+                "tag": "fraction",
+                "setting": 2500.5,
+                "interval": 5000,
+                "lines": refused("2500.5")
+            }, {
+                "tag": "null",
+                "setting": null,
+                "interval": 5000,
+                "lines": refused("null")
+            }, {
+                "tag": "long text, shown cut",
+                "setting": "x".repeat(1000),
+                "interval": 5000,
+                "lines": refused("\"" + "x".repeat(63))
+            }];
+    }
+
+    function test_watchdog_interval(data) {
+        TestSupport.clearLog();
+        compare(Settings.watchdogInterval(data.setting, 5000), data.interval); // qmllint disable unqualified
+        compare(TestSupport.shellLines(tag), data.lines);
+    }
+
+    function test_settings_line_data() {
+        return [{
+                "tag": "pass phrase left out",
+                "settings": {
+                    "clientCertPwd": "c2VjcmV0",
+                    "logLevel": "info"
+                },
+                "line": "{\"logLevel\":\"info\"}"
+            }, {
+                "tag": "director address with a password",
+                "settings": {
+                    "vexoDirectorEdgeEndpoint": "wss://user:c2VjcmV0@director.example"
+                },
+                "line": "{\"vexoDirectorEdgeEndpoint\":\"(not shown: it may hold a password)\"}"
+            }, {
+                "tag": "director address as it is",
+                "settings": {
+                    "vexoDirectorEdgeEndpoint": "wss://director.example:8443",
+                    "watchdogIntervalMs": 2000
+                },
+                "line": "{\"vexoDirectorEdgeEndpoint\":\"wss://director.example:8443\",\"watchdogIntervalMs\":2000}"
+            }, {
+                "tag": "no settings",
+                "settings": {},
+                "line": "{}"
+            }];
+    }
+
+    function test_settings_line(data) {
+        compare(Settings.forLog(data.settings), data.line); // qmllint disable unqualified
+    }
+
+    name: "Settings"
+}
