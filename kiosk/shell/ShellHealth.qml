@@ -53,11 +53,9 @@ QtObject {
         onTriggered: health.linkDown()
     }
 
-    // A name as a line shows it: JSON-escaped, so that no text of the director's can end the line
-    // or pass for another field, and at most 64 characters of it.
+    // A name as a line shows it, quoted (a name is the director's text).
     function shownName(name) {
-        const text = String(name);
-        return JSON.stringify(text.length > 64 ? text.substring(0, 64) + "..." : text);
+        return Log.quoted(String(name));
     }
 
     // At start: a director address that cannot be used is said once; the link then stays idle.
@@ -131,7 +129,7 @@ QtObject {
     }
 
     function boundedError() {
-        return linkError.length > 160 ? linkError.substring(0, 160) + "..." : linkError;
+        return Log.shortened(linkError, 160);
     }
 
     // The applications that became views, after each list from the director.

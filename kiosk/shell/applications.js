@@ -34,7 +34,7 @@ function hosted(list, level) {
         var url = app ? app.url : undefined;
         if (WebAddress.isWebAddress(url))
             return true;
-        var name = JSON.stringify(String(app ? app.name : undefined).substring(0, 64));
+        var name = Log.quoted(String(app ? app.name : undefined));
         Log.write(level, RENDER_TAG, "Dropped application " + name + ", not a web address: " + WebAddress.schemeForLog(url));
         return false;
     });

@@ -1,4 +1,5 @@
 .pragma library
+.import "log.js" as Log
 
 // The director's address in the settings (vexoDirectorEdgeEndpoint): ws:// or wss://, a host and
 // optionally a port, and nothing after them, since the link adds "/socket.io?..." itself.
@@ -16,7 +17,7 @@ function problem(endpoint) {
         return "it has no scheme";
     var name = scheme[1].toLowerCase();
     if (name !== "ws" && name !== "wss")
-        return "its scheme is " + JSON.stringify(name.substring(0, 16)) + ", not ws or wss";
+        return "its scheme is " + Log.quoted(name, 16) + ", not ws or wss";
     var rest = endpoint.substring(scheme[0].length);
     if (rest.substring(0, 2) !== "//")
         return "it has no // after the scheme";
@@ -48,7 +49,5 @@ function mayHoldPassword(endpoint) {
 // unless it may hold a password.
 function forLog(endpoint) {
     var text = String(endpoint);
-    if (mayHoldPassword(text))
-        return NOT_SHOWN;
-    return JSON.stringify(text.length > 128 ? text.substring(0, 128) + "..." : text);
+    return mayHoldPassword(text) ? NOT_SHOWN : Log.quoted(text, 128);
 }

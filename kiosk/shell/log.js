@@ -37,6 +37,24 @@ function boundedText(value) {
     return text.substring(0, MAX_MESSAGE_LENGTH) + "... (" + text.length + " characters)";
 }
 
+// How many characters of a value from outside (a name, a setting) a line shows by default.
+var SHOWN_LENGTH = 64;
+
+// The text cut to maxLength characters, "..." marking the cut.
+function shortened(text, maxLength) {
+    return text.length > maxLength ? text.substring(0, maxLength) + "..." : text;
+}
+
+// A value from outside as a line shows it: a text in double quotes, JSON-escaped, so that it can
+// neither end the line nor pass for another field; any other value as its JSON text. At most
+// maxLength characters of it are shown (SHOWN_LENGTH when not given).
+function quoted(value, maxLength) {
+    var length = maxLength === undefined ? SHOWN_LENGTH : maxLength;
+    if (typeof value === "string")
+        return JSON.stringify(shortened(value, length));
+    return shortened(String(JSON.stringify(value)), length);
+}
+
 var controlEscapes = {
     "\n": "\\n",
     "\r": "\\r",

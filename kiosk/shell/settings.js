@@ -38,7 +38,7 @@ function watchdogInterval(setting, interval) {
         return interval;
     if (isUsableWatchdogInterval(setting))
         return setting;
-    var shown = JSON.stringify(setting).substring(0, 64);
+    var shown = Log.quoted(setting);
     var low = SHORTEST_WATCHDOG_INTERVAL;
     var high = LONGEST_WATCHDOG_INTERVAL;
     Log.write(Log.WARN, TAG, "watchdogIntervalMs " + shown + " is not used: it must be a whole number of milliseconds from " + low

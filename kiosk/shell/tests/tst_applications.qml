@@ -86,12 +86,13 @@ TestCase {
     }
 
     // The drop lines come at the level asked for; entries that are no objects are dropped as
-    // entries without an address.
+    // entries without an address; a name is shown quoted, and cut.
     function test_drops_at_the_level_asked_for() {
         TestSupport.clearLog();
-        const hosted = Applications.hosted([null, 7, entry("qor")], 4); // qmllint disable unqualified
+        const hosted = Applications.hosted([null, 7, entry("qor"), entry("n".repeat(100) + "\"", "")], 4); // qmllint disable unqualified
         compare(names(hosted), ["qor"]);
-        compare(TestSupport.shellLines(renderTag), ["D - Dropped application \"undefined\", not a web address: no scheme", "D - Dropped application \"undefined\", not a web address: no scheme"]);
+        const noAddress = name => "D - Dropped application " + name + ", not a web address: no scheme";
+        compare(TestSupport.shellLines(renderTag), [noAddress("\"undefined\""), noAddress("\"undefined\""), noAddress("\"" + "n".repeat(64) + "...\"")]);
     }
 
     function test_a_list_is_capped() {

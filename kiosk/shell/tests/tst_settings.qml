@@ -110,10 +110,10 @@ TestCase {
                 "interval": 5000,
                 "lines": refused("null")
             }, {
-                "tag": "long text, shown cut",
+                "tag": "long text, shown cut in its quotes",
                 "setting": "x".repeat(1000),
                 "interval": 5000,
-                "lines": refused("\"" + "x".repeat(63))
+                "lines": refused("\"" + "x".repeat(64) + "...\"")
             }];
     }
 
