@@ -21,14 +21,14 @@ QtObject {
     // What made the link go down, as the socket said it first.
     property string linkError: ""
     property real downSince: 0
-    // A link that drops again within flapWindow ms of its last drop keeps dropping: that is said
-    // at its 2nd, 10th, 100th ... drop in place of each loss and return, until the link has held
-    // for holdTime ms.
+    // Drops of the link in a row: a drop within flapWindow ms of the last one continues the row,
+    // which ends once the link has held for holdTime ms. The first drop of a row is said as a
+    // loss; the link that keeps dropping goes by the log's repeat rule, in place of a loss and a
+    // return at each drop.
     property int flapWindow: 60000
     property int holdTime: 60000
     property real lastDropAt: 0
-    // The drops since the link began to drop again and again, and when the first of them came;
-    // 0 while the link does not.
+    // The drops in the row, and when the first of them came.
     property int drops: 0
     property real dropsSince: 0
     property Timer holdCheck: Timer {
@@ -73,8 +73,8 @@ QtObject {
             lossCheck.stop();
             if (link !== "connected") {
                 const after = link === "connecting" ? "" : " after " + Math.round((Date.now() - downSince) / 1000) + " s";
-                Log.write(drops > 0 ? Log.DEBUG : Log.INFO, "ShellHealth::health.linkStatus()", (link === "lost" ? "Reconnected" : "Connected") + " to the director at " + endpoint + after);
-                if (drops > 0)
+                Log.write(keepsDropping() ? Log.DEBUG : Log.INFO, "ShellHealth::health.linkStatus()", (link === "lost" ? "Reconnected" : "Connected") + " to the director at " + endpoint + after);
+                if (keepsDropping())
                     holdCheck.restart();
             }
             link = "connected";
@@ -100,19 +100,25 @@ QtObject {
         Log.write(Log.WARN, tag, (wasConnected ? "Lost the director at " : "Cannot reach the director at ") + endpoint + ": " + boundedError() + "; trying again every 5 s");
     }
 
-    // Counts a drop of the connected link; returns whether the link keeps dropping, said here.
+    function keepsDropping() {
+        return drops > 1;
+    }
+
+    // Counts a drop of the connected link in its row; returns whether the link keeps dropping,
+    // which is then said here.
     function linkDropped() {
         holdCheck.stop();
-        if (drops === 0 && lastDropAt > 0 && downSince - lastDropAt < flapWindow) {
+        if (drops > 0 && downSince - lastDropAt < flapWindow) {
+            drops += 1;
+        } else {
             drops = 1;
-            dropsSince = lastDropAt;
+            dropsSince = downSince;
         }
         lastDropAt = downSince;
-        if (drops === 0)
+        if (!keepsDropping())
             return false;
-        drops += 1;
-        const said = drops === 2 || Log.levelOfRepeat(Log.WARN, drops) === Log.WARN;
-        Log.write(said ? Log.WARN : Log.DEBUG, "ShellHealth::health.linkDown()", "The link to the director at " + endpoint + " keeps dropping: " + dropsText() + "; the last: " + boundedError());
+        const tag = "ShellHealth::health.linkDown()";
+        Log.write(Log.levelOfRepeat(Log.WARN, drops), tag, "The link to the director at " + endpoint + " keeps dropping: " + dropsText() + "; the last: " + boundedError());
         return true;
     }
 
@@ -121,7 +127,7 @@ QtObject {
     }
 
     function linkHeld() {
-        if (link !== "connected" || drops === 0)
+        if (link !== "connected" || !keepsDropping())
             return;
         Log.write(Log.INFO, "ShellHealth::health.linkHeld()", "The link to the director at " + endpoint + " has held for " + Math.round(holdTime / 1000) + " s after " + dropsText());
         drops = 0;

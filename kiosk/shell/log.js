@@ -69,9 +69,12 @@ function escapedControls(text) {
     });
 }
 
-// A failure that repeats (a load retried every 2000 ms, a page's request refused again) is written
-// at its level the 1st, 10th, 100th, 1000th ... time in a row and at DEBUG the other times:
-// however long it goes on, it costs the log a few lines, and those say that it goes on.
+// The kiosk's one rule for a failure that repeats (a load retried every 2000 ms, a page's request
+// refused again, a link that keeps dropping, a command that keeps failing):
+//   A failure that repeats is written at its own level the 1st, 10th, 100th, 1000th ... time in
+//   a row and at DEBUG the other times, from the 2nd time on with the count in a row. A success
+//   ends the row, and a different failure starts a row of its own.
+// However long it goes on, it costs the log a few lines, and those say that it goes on.
 function levelOfRepeat(level, timesInARow) {
     return timesInARow === 1 || /^10+$/.test(String(timesInARow)) ? level : DEBUG;
 }

@@ -86,11 +86,10 @@ test('a link that keeps dropping is said once, not each time', async (t) => {
         if (connections <= 3) setTimeout(() => director.restart(), 300);
     });
     await waitFor(() => connections === 4, 4 * TIMEOUT_MS, 'the link back after three drops');
+    // The first drop is a loss; the 2nd and 3rd in a row are not said again (the 10th would be).
     const lines = shellLines(kiosk).filter((line) => line.startsWith('ShellHealth::'));
-    assert.strictEqual(lines.length, 4, JSON.stringify(lines));
+    assert.strictEqual(lines.length, 3, JSON.stringify(lines));
     assert.strictEqual(lines[0], `ShellHealth::health.linkStatus() - * - I - Connected to the director at ${director.url}`);
     assert.match(lines[1], /^ShellHealth::health\.linkDown\(\) - \* - W - Lost the director at /);
     assert.match(lines[2], /^ShellHealth::health\.linkStatus\(\) - \* - I - Reconnected to the director at /);
-    const keepsDropping = `The link to the director at ${director.url} keeps dropping: 2 drops in 1 min; the last: `;
-    assert.match(lines[3], new RegExp(`^ShellHealth::health\\.linkDown\\(\\) - \\* - W - ${keepsDropping}`));
 });

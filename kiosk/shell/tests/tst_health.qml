@@ -211,11 +211,13 @@ ShellTestCase {
         verify(lines[5].startsWith("I - Reconnected to the director at " + endpoint), lines[5]);
     }
 
-    // A link that drops again within a minute keeps dropping: that is said at its 2nd, 10th and
-    // 100th drop, and its returns are not; once it has held, that is said once, and the next drop
-    // is an ordinary loss again.
+    // A link that drops again within a minute keeps dropping: after the first drop, said as a loss,
+    // that is said at its 10th and 100th drop, and its returns are not; once it has held, that is
+    // said once, and the next drop is an ordinary loss again.
     function test_a_link_that_keeps_dropping() {
-        createShell(settings());
+        createShell(settings({
+                    "logLevel": "debug"
+                }));
         const health = part("health");
         health.holdTime = 1000;
         link("connected", "");
@@ -227,17 +229,20 @@ ShellTestCase {
         }
         const dropping = count => "W - The link to the director at " + endpoint + " keeps dropping: " + count + " drops in 1 min; the last: The remote host closed the connection";
         const lines = healthLines();
-        compare(lines.length, 6, JSON.stringify(lines));
-        compare(lines[0], "I - Connected to the director at " + endpoint);
-        compare(lines[1], "W - Lost the director at " + endpoint + ": The remote host closed the connection; trying again every 5 s");
-        verify(lines[2].startsWith("I - Reconnected to the director at " + endpoint + " after "), lines[2]);
-        compare(lines.slice(3), [dropping(2), dropping(10), dropping(100)]);
+        const said = lines.filter(line => !line.startsWith("D - "));
+        compare(said.length, 5, JSON.stringify(said));
+        compare(said[0], "I - Connected to the director at " + endpoint);
+        compare(said[1], "W - Lost the director at " + endpoint + ": The remote host closed the connection; trying again every 5 s");
+        verify(said[2].startsWith("I - Reconnected to the director at " + endpoint + " after "), said[2]);
+        compare(said.slice(3), [dropping(10), dropping(100)]);
+        compare(lines.filter(line => line.indexOf(" keeps dropping: ") !== -1).length, 99, "each later drop at debug");
         compare(health.serviceStatus, "connected to " + endpoint + ", waiting for applications");
-        tryVerify(() => healthLines().length === 7, 5000, "the line that the link has held");
-        compare(healthLines()[6], "I - The link to the director at " + endpoint + " has held for 1 s after 100 drops in 1 min");
+        const heldLine = "I - The link to the director at " + endpoint + " has held for 1 s after 100 drops in 1 min";
+        tryVerify(() => healthLines().indexOf(heldLine) !== -1, 5000, "the line that the link has held");
+        TestSupport.clearLog();
         link("closed", "");
-        tryVerify(() => healthLines().length === 8, 5000);
-        compare(healthLines()[7], "W - Lost the director at " + endpoint + ": the connection closed; trying again every 5 s");
+        tryVerify(() => healthLines().length === 1, 5000);
+        compare(healthLines()[0], "W - Lost the director at " + endpoint + ": the connection closed; trying again every 5 s");
     }
 
     function test_first_connection_at_once() {
