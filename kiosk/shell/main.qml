@@ -128,8 +128,7 @@ Window {
         const args = Qt.application.arguments;
         Log.write(Log.DEBUG, tag, "args: " + args.join(","));
         Log.write(Log.DEBUG, tag, "got VEXO address: " + address);
-        if (settings.logLevel)
-            logLevel = Settings.logLevel(settings.logLevel);
+        logLevel = LogThreshold.fromSetting(settings.logLevel ?? "");
         // Wrong settings are said before the threshold applies: whatever logLevel says.
         health.checkEndpoint();
         satisfier.interval = Settings.watchdogInterval(settings.watchdogIntervalMs, satisfier.interval);

@@ -2,23 +2,10 @@
 .import "log.js" as Log
 .import "directorendpoint.js" as DirectorEndpoint
 
-// The shell's own settings: the log's threshold, the watchdog's interval, and the settings as
-// the log shows them.
+// The shell's own settings: the watchdog's interval, and the settings as the log shows them. The
+// host reads logLevel, whose names it keeps (LogThreshold).
 
 var TAG = "main::root.onCompleted()";
-
-// The threshold that the setting logLevel names, in any letter case; DEBUG for any other text.
-function logLevel(setting) {
-    var levels = {
-        "debug": Log.DEBUG,
-        "info": Log.INFO,
-        "warn": Log.WARN,
-        "error": Log.ERROR,
-        "fatal": Log.FATAL
-    };
-    var name = String(setting).toLowerCase();
-    return levels.hasOwnProperty(name) ? levels[name] : Log.DEBUG;
-}
 
 // The service's WatchdogSec is 30 s: at most 15 s apart, two runs fall within it, so one run that
 // is late or lost does not end the kiosk; below 1 s the command would run several times a second

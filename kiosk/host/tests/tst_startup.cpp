@@ -4,6 +4,7 @@
 #include "hostlog.h"
 #include "jsonfile.h"
 #include "logcapture.h"
+#include "loglevel.h"
 #include "startup.h"
 #include "tlsdefault.h"
 
@@ -36,6 +37,8 @@ private slots:
     void cacheDirectory();
     void shellSettings_data();
     void shellSettings();
+    void logThreshold_data();
+    void logThreshold();
     void hostLogLevel_data();
     void hostLogLevel();
     void logEscapes_data();
@@ -367,6 +370,32 @@ void TestStartup::shellSettings()
     const QString directory =
         readHostSettings(settings).cachePath.isEmpty() ? QString() : "/var/cache/vexo";
     QCOMPARE(::shellSettings(settings, directory), published);
+}
+
+void TestStartup::logThreshold_data()
+{
+    QTest::addColumn<QString>("logLevel");
+    QTest::addColumn<int>("threshold");
+
+    QTest::newRow("fatal") << "fatal" << 0;
+    QTest::newRow("error, in capitals") << "ERROR" << 1;
+    QTest::newRow("warn, in mixed case") << "Warn" << 2;
+    QTest::newRow("info") << "info" << 3;
+    QTest::newRow("debug") << "debug" << 4;
+    QTest::newRow("unknown") << "verbose" << 4;
+    QTest::newRow("a name and a blank") << "info " << 4;
+    QTest::newRow("none") << "" << 4;
+}
+
+// The level names of the host's lines and the shell's, as LogThreshold gives them to the
+// documents too.
+void TestStartup::logThreshold()
+{
+    QFETCH(QString, logLevel);
+    QFETCH(int, threshold);
+
+    QCOMPARE(logThresholdFromSetting(logLevel), threshold);
+    QCOMPARE(LogThreshold().fromSetting(logLevel), threshold);
 }
 
 void TestStartup::hostLogLevel_data()

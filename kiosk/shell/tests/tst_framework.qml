@@ -32,7 +32,8 @@ ShellTestCase {
         compare([shell.logLevel, shell.flags, part("satisfier").interval], [Log.DEBUG, Qt.Window | Qt.FramelessWindowHint, 5000]);
     }
 
-    // The setting's threshold filters the shell's lines (the names: tst_settings.qml).
+    // The setting's threshold, as the host names the levels (tst_startup.cpp), filters the shell's
+    // lines.
     function test_log_level_data() {
         return [{
                 "tag": "Warn",

@@ -3,53 +3,13 @@ import QtTest
 import KioskTest
 import "qrc:/settings.js" as Settings
 
-// The shell's own settings as plain functions: the log's threshold, the watchdog's interval and
-// the settings line of the log. qmllint does not follow the "qrc:/" import: the lines that use it
+// The shell's own settings as plain functions: the watchdog's interval and the settings line of
+// the log. qmllint does not follow the "qrc:/" import: the lines that use it
 // say so.
 TestCase {
     id: testCase
 
     readonly property string tag: "main::root.onCompleted()"
-
-    function test_log_level_data() {
-        return [{
-                "tag": "WARN",
-                "setting": "WARN",
-                "level": 2
-            }, {
-                "tag": "Warn",
-                "setting": "Warn",
-                "level": 2
-            }, {
-                "tag": "info",
-                "setting": "info",
-                "level": 3
-            }, {
-                "tag": "error",
-                "setting": "error",
-                "level": 1
-            }, {
-                "tag": "Fatal",
-                "setting": "Fatal",
-                "level": 0
-            }, {
-                "tag": "debug",
-                "setting": "debug",
-                "level": 4
-            }, {
-                "tag": "unknown text",
-                "setting": "verbose",
-                "level": 4
-            }, {
-                "tag": "a name with a blank",
-                "setting": "info ",
-                "level": 4
-            }];
-    }
-
-    function test_log_level(data) {
-        compare(Settings.logLevel(data.setting), data.level); // qmllint disable unqualified
-    }
 
     function test_watchdog_interval_data() {
         // A refused value keeps the interval the watchdog runs at and is said once, as a warning.
