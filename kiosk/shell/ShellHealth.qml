@@ -12,6 +12,8 @@ QtObject {
 
     // vexoDirectorEdgeEndpoint as the settings hold it.
     property var endpointSetting
+    // How long the link waits before it tries again, in ms.
+    required property int retryInterval
     readonly property string endpointProblem: DirectorEndpoint.problem(endpointSetting)
     // The address the link uses: empty when the setting is not a usable one.
     readonly property string endpoint: endpointProblem === "" ? endpointSetting : ""
@@ -97,7 +99,7 @@ QtObject {
         if (wasConnected && linkDropped())
             return;
         const tag = "ShellHealth::health.linkDown()";
-        Log.write(Log.WARN, tag, (wasConnected ? "Lost the director at " : "Cannot reach the director at ") + endpoint + ": " + boundedError() + "; trying again every 5 s");
+        Log.write(Log.WARN, tag, (wasConnected ? "Lost the director at " : "Cannot reach the director at ") + endpoint + ": " + boundedError() + "; trying again every " + retryInterval / 1000 + " s");
     }
 
     function keepsDropping() {

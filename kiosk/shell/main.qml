@@ -278,6 +278,7 @@ Window {
 
         objectName: "health"
         endpointSetting: root.settings.vexoDirectorEdgeEndpoint
+        retryInterval: vexoDirectorClient.reconnectInterval
         applicationsShown: root.canLoadClientApps
     }
 

@@ -245,6 +245,19 @@ ShellTestCase {
         compare(healthLines()[0], "W - Lost the director at " + endpoint + ": the connection closed; trying again every 5 s");
     }
 
+    // The retry that the loss line names is the link's own interval.
+    function test_the_retry_said_is_the_links() {
+        createShell(settings());
+        const health = part("health");
+        compare(health.retryInterval, part("vexoDirectorClient").reconnectInterval);
+        health.retryInterval = 2500;
+        link("connecting", "opening socket");
+        link("error", "Connection refused");
+        link("closed", "");
+        tryVerify(() => healthLines().length === 1, 5000);
+        compare(healthLines(), ["W - Cannot reach the director at " + endpoint + ": Connection refused; trying again every 2.5 s"]);
+    }
+
     function test_first_connection_at_once() {
         createShell(settings());
         link("connecting", "opening socket");
