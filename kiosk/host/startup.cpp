@@ -11,7 +11,9 @@
 #include <QJsonObject>
 #include <QtWebEngineQuick/QQuickWebEngineProfile>
 
+#include <algorithm>
 #include <filesystem>
+#include <limits>
 #include <system_error>
 
 QUrl applicationDirectoryUrl(const QString &applicationDirPath)
@@ -80,6 +82,15 @@ QVariant shellSettings(const QJsonDocument &settings, const QString &cacheDirect
         return settings.toVariant();
     members.insert(QStringLiteral("cachePath"), cacheDirectory);
     return members.toVariantMap();
+}
+
+int serviceWatchdogMs()
+{
+    bool ok = false;
+    const qlonglong microseconds = qEnvironmentVariable("WATCHDOG_USEC").toLongLong(&ok);
+    if (!ok || microseconds <= 0)
+        return 0;
+    return int(std::min<qlonglong>(microseconds / 1000, std::numeric_limits<int>::max()));
 }
 
 QString readIpAddress(DeploymentCommand &command)

@@ -45,6 +45,10 @@ QString createCacheDirectory(const QString &cachePath);
 // text counts as empty.
 QVariant shellSettings(const QJsonDocument &settings, const QString &cacheDirectory);
 
+// The service manager's watchdog time in ms: WATCHDOG_USEC, which systemd sets from the unit's
+// WatchdogSec; 0 when the kiosk runs under no watchdog.
+int serviceWatchdogMs();
+
 // The device's address as the deployment's get-ip-address prints it, line end included. A command
 // that is still running after the bounded wait keeps running.
 QString readIpAddress(DeploymentCommand &command);

@@ -131,7 +131,7 @@ Window {
         logLevel = LogThreshold.fromSetting(settings.logLevel ?? "");
         // Wrong settings are said before the threshold applies: whatever logLevel says.
         health.checkEndpoint();
-        satisfier.interval = Settings.watchdogInterval(settings.watchdogIntervalMs, satisfier.interval);
+        satisfier.interval = Settings.watchdogInterval(settings.watchdogIntervalMs, satisfier.interval, serviceWatchdogMs); // qmllint disable unqualified
         Log.setThreshold(logLevel);
         settingsApplied = true;
         Log.write(Log.DEBUG, tag, "canLoadClientApps: " + canLoadClientApps);

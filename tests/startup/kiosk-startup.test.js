@@ -199,15 +199,15 @@ test('--help and --version answer and exit', () => {
 });
 
 // The shell's wrong settings, as warnings once each, whatever logLevel says: a director address
-// without a scheme (the link then stays idle) and a watchdog interval beyond the service's
-// watchdog.
+// without a scheme (the link then stays idle) and a watchdog interval beyond half of the
+// service's watchdog, which systemd gives as WATCHDOG_USEC.
 test('wrong shell settings are said once at logLevel fatal', async (t) => {
     const kiosk = startKiosk({
         cachePath: 'cache',
         logLevel: 'fatal',
         vexoDirectorEdgeEndpoint: '127.0.0.1:8080',
         watchdogIntervalMs: 60000,
-    });
+    }, { WATCHDOG_USEC: '30000000' });
     t.after(() => kiosk.stop());
     await watchdogRuns(kiosk, 2);
     const warnings = kiosk.output().split('\n').filter((line) => / - W - /.test(line)).map((line) => line.replace(/^.* - W - /, ''));

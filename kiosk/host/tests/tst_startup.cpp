@@ -48,6 +48,8 @@ private slots:
     void tlsDefault();
 
     void tlsDefaultKeepsSystemRoots();
+    void serviceWatchdog_data();
+    void serviceWatchdog();
     void ipAddress_data();
     void ipAddress();
     void hangingIpAddressCommandIsLeftRunning();
@@ -584,6 +586,34 @@ void TestStartup::tlsDefaultKeepsSystemRoots()
     const QList<QSslCertificate> expected = QSslConfiguration::systemCaCertificates() +
                                             QList{m_caCertificate, m_selfSignedCaCertificate};
     QCOMPARE(QSslConfiguration::defaultConfiguration().caCertificates(), expected);
+}
+
+void TestStartup::serviceWatchdog_data()
+{
+    QTest::addColumn<QByteArray>("watchdogUsec");
+    QTest::addColumn<int>("milliseconds");
+
+    QTest::newRow("WatchdogSec=30s") << QByteArray("30000000") << 30000;
+    QTest::newRow("a part of a millisecond dropped") << QByteArray("2500999") << 2500;
+    QTest::newRow("beyond what an interval holds") << QByteArray("99999999999999") << INT_MAX;
+    QTest::newRow("not set") << QByteArray() << 0;
+    QTest::newRow("zero") << QByteArray("0") << 0;
+    QTest::newRow("negative") << QByteArray("-30000000") << 0;
+    QTest::newRow("not a number") << QByteArray("30s") << 0;
+}
+
+void TestStartup::serviceWatchdog()
+{
+    QFETCH(QByteArray, watchdogUsec);
+    QFETCH(int, milliseconds);
+
+    if (watchdogUsec.isNull())
+        qunsetenv("WATCHDOG_USEC");
+    else
+        qputenv("WATCHDOG_USEC", watchdogUsec);
+    const int result = serviceWatchdogMs();
+    qunsetenv("WATCHDOG_USEC");
+    QCOMPARE(result, milliseconds);
 }
 
 void TestStartup::ipAddress_data()

@@ -12,9 +12,43 @@ TestCase {
     readonly property string tag: "main::root.onCompleted()"
 
     function test_watchdog_interval_data() {
-        // A refused value keeps the interval the watchdog runs at and is said once, as a warning.
-        const refused = shown => ["W - watchdogIntervalMs " + shown + " is not used: it must be a whole number of milliseconds from 1000 to 15000; the watchdog runs every 5000 ms"];
+        // Under the service's watchdog of 30 s unless a row says otherwise. A refused value keeps
+        // the interval the watchdog runs at and is said once, as a warning.
+        const refused = (shown, longest) => {
+            const bound = "it must be a whole number of milliseconds from 1000 to " + (longest ?? 15000);
+            return ["W - watchdogIntervalMs " + shown + " is not used: " + bound + "; the watchdog runs every 5000 ms"];
+        };
         return [{
+                "tag": "half of a longer watchdog",
+                "setting": 30000,
+                "watchdog": 60000,
+                "interval": 30000,
+                "lines": []
+            }, {
+                "tag": "beyond half of a longer watchdog",
+                "setting": 30001,
+                "watchdog": 60000,
+                "interval": 5000,
+                "lines": refused("30001", 30000)
+            }, {
+                "tag": "half of an odd watchdog, rounded down",
+                "setting": 1501,
+                "watchdog": 3001,
+                "interval": 5000,
+                "lines": refused("1501", 1500)
+            }, {
+                "tag": "without a watchdog, a long one",
+                "setting": 600000,
+                "watchdog": 0,
+                "interval": 600000,
+                "lines": []
+            }, {
+                "tag": "without a watchdog, still too short",
+                "setting": 999,
+                "watchdog": 0,
+                "interval": 5000,
+                "lines": refused("999", 2147483647)
+            }, {
                 "tag": "set",
                 "setting": 2000,
                 "interval": 2000,
@@ -79,7 +113,7 @@ TestCase {
 
     function test_watchdog_interval(data) {
         TestSupport.clearLog();
-        compare(Settings.watchdogInterval(data.setting, 5000), data.interval); // qmllint disable unqualified
+        compare(Settings.watchdogInterval(data.setting, 5000, data.watchdog ?? 30000), data.interval); // qmllint disable unqualified
         compare(TestSupport.shellLines(tag), data.lines);
     }
 
