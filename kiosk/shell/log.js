@@ -52,7 +52,8 @@ function quoted(value, maxLength) {
     var length = maxLength === undefined ? SHOWN_LENGTH : maxLength;
     if (typeof value === "string")
         return JSON.stringify(shortened(value, length));
-    return shortened(String(JSON.stringify(value)), length);
+    // JSON writes NaN and the infinities as null.
+    return shortened(typeof value === "number" ? String(value) : String(JSON.stringify(value)), length);
 }
 
 var controlEscapes = {

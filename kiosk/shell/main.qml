@@ -5,6 +5,7 @@ import Application
 import "log.js" as Log
 import "applications.js" as Applications
 import "directormessages.js" as DirectorMessages
+import "screenstate.js" as ScreenState
 import "settings.js" as Settings
 
 Window {
@@ -33,6 +34,8 @@ Window {
     property var directorOrigins: []
     // Tokens refused in a row, since the last one that went to the director.
     property int refusedTokens: 0
+    // Values in a row that were no brightness, since the last one that was.
+    property int wrongBrightness: 0
 
     function getUpdateScreenCommand() {
         return "brightness-control-set-state";
@@ -41,7 +44,7 @@ Window {
     // Hands brightness, automatic adjustment and screen-enabled to the deployment's command.
     function sendScreenState(callingFunction) {
         Log.write(Log.DEBUG, callingFunction, "");
-        updateScreenState.launchScriptWithArgs([String(framework.getBrightness()), framework.autoBrightnessAdjust ? "1" : "0", framework.screenDisabled ? "0" : "1"]);
+        updateScreenState.launchScriptWithArgs(ScreenState.commandArguments(framework.getBrightness(), framework.autoBrightnessAdjust, framework.screenDisabled));
     }
 
     // "VexoKiosk test" opens the shell as a decorated dialog window, for work on a desktop.
@@ -192,7 +195,9 @@ Window {
 
         function setBrightness(value) {
             Log.write(Log.DEBUG, "main::framework.setBrightness()", "Value: " + value);
-            brightness = value;
+            const next = ScreenState.brightnessFrom(value, brightness, root.wrongBrightness);
+            root.wrongBrightness = next.wrongInARow;
+            brightness = next.brightness;
         }
 
         function getBrightness() {
@@ -232,7 +237,14 @@ Window {
 
         objectName: "framework"
         onCurrentAppChanged: currentAppCheck.start()
-        onBrightnessChanged: root.sendScreenState("main::framework.onBrightnessChanged()")
+        // A page may write the property itself: a value outside the range is brought into it, and
+        // only that reaches the command.
+        onBrightnessChanged: {
+            if (ScreenState.isBrightness(brightness))
+                root.sendScreenState("main::framework.onBrightnessChanged()");
+            else
+                setBrightness(brightness);
+        }
         onScreenDisabledChanged: root.sendScreenState("main::framework.onScreenDisabledChanged()")
         onAutoBrightnessAdjustChanged: root.sendScreenState("main::framework.onAutoBrightnessAdjustChanged()")
     }

@@ -155,7 +155,9 @@ ShellTestCase {
     }
 
     function test_screen_state_command_data() {
-        // Each step: what is done, then the arguments of the commands it runs.
+        // Each step: what is done, then the arguments of the commands it runs. Only a brightness
+        // that the command takes reaches it, also when a page writes the property itself, and
+        // the flags always get through.
         return [{
                 "tag": "brightness",
                 "steps": [[f => f.setBrightness(80), ["80 1 1"]], [f => f.setBrightness(80), []], [f => f.brightness = 5, ["5 1 1"]]]
@@ -165,6 +167,15 @@ ShellTestCase {
             }, {
                 "tag": "screen off and on",
                 "steps": [[f => f.disableScreen(), ["100 1 0"]], [f => f.disableScreen(), []], [f => f.enableScreen(), ["100 1 1"]]]
+            }, {
+                "tag": "brightness out of range",
+                "steps": [[f => f.setBrightness(150), []], [f => f.setBrightness(-20), ["0 1 1"]], [f => f.setBrightness("bright"), []]]
+            }, {
+                "tag": "flags after a brightness out of range",
+                "steps": [[f => f.setBrightness(150), []], [f => f.disableScreen(), ["100 1 0"]], [f => f.autoBrightnessAdjust = false, ["100 0 0"]]]
+            }, {
+                "tag": "brightness written out of range",
+                "steps": [[f => f.brightness = 250, ["100 1 1"]], [f => f.brightness = 40, ["40 1 1"]], [f => f.brightness = -1, ["0 1 1"]]]
             }];
     }
 

@@ -167,6 +167,11 @@ TestCase {
                 "maxLength": undefined,
                 "shown": "60000"
             }, {
+                "tag": "a number that JSON has not",
+                "value": -Infinity,
+                "maxLength": undefined,
+                "shown": "-Infinity"
+            }, {
                 "tag": "null and absent",
                 "value": [null, undefined],
                 "maxLength": undefined,
