@@ -66,7 +66,7 @@ QtObject {
             return;
         const setting = endpointProblem === "it is not set" ? "" : " " + DirectorEndpoint.forLog(endpointSetting);
         const tag = "ShellHealth::health.checkEndpoint()";
-        Log.write(Log.WARN, tag, "No director link: vexoDirectorEdgeEndpoint" + setting + " is not used, " + endpointProblem + "; it must be ws://host:port or wss://host:port");
+        Log.write(Log.WARN, tag, "No director link: vexoDirectorEdgeEndpoint" + setting + " is not used, " + endpointProblem + "; it must be ws://host[:port][/path] or wss://host[:port][/path]");
     }
 
     // The link's statusChanged: connected, lost and back, each said once.

@@ -8,7 +8,7 @@ import "log.js" as Log
 Item {
     id: socketIOClient
 
-    // Base address of the director (ws:// or wss://, host and port).
+    // Base address of the director (ws:// or wss://, host, port and the path of a gateway, if any).
     property string url: ""
     // The device's IP address, passed as device-ip.
     property string address: ""

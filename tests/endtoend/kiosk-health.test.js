@@ -93,3 +93,18 @@ test('a link that keeps dropping is said once, not each time', async (t) => {
     assert.match(lines[1], /^ShellHealth::health\.linkDown\(\) - \* - W - Lost the director at /);
     assert.match(lines[2], /^ShellHealth::health\.linkStatus\(\) - \* - I - Reconnected to the director at /);
 });
+
+// A director behind a gateway's path prefix: the kiosk asks for "<prefix>/socket.io?...", which
+// the director completes to "<prefix>/socket.io/?..." as VexoKiosk(1) shows.
+test('a director below a path prefix', async (t) => {
+    const director = await startDirector({ path: '/vexo', log: jsonLog('director', process.stderr) });
+    t.after(() => director.stop());
+    const connections = [];
+    director.on('connection', (connection) => connections.push(connection.url));
+    const kiosk = startKiosk({ vexoDirectorEdgeEndpoint: director.url, cachePath: 'cache', logLevel: 'info' });
+    t.after(() => kiosk.stop());
+    assert.match(director.url, /^ws:\/\/127\.0\.0\.1:\d+\/vexo$/);
+    await waitFor(() => linesWith(kiosk, `I - Connected to the director at ${director.url}`).length > 0, TIMEOUT_MS,
+        'connected below the prefix');
+    assert.match(connections[0], /^\/vexo\/socket\.io\?EIO=3&transport=websocket&device-ip=/);
+});

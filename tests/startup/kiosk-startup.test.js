@@ -213,7 +213,7 @@ test('wrong shell settings are said once at logLevel fatal', async (t) => {
     const warnings = kiosk.output().split('\n').filter((line) => / - W - /.test(line)).map((line) => line.replace(/^.* - W - /, ''));
     assert.deepStrictEqual(warnings, [
         'No director link: vexoDirectorEdgeEndpoint "127.0.0.1:8080" is not used, it has no scheme; ' +
-        'it must be ws://host:port or wss://host:port',
+        'it must be ws://host[:port][/path] or wss://host[:port][/path]',
         'watchdogIntervalMs 60000 is not used: it must be a whole number of milliseconds from 1000 to 15000; ' +
         'the watchdog runs every 5000 ms',
     ]);

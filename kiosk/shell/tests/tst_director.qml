@@ -511,6 +511,15 @@ ShellTestCase {
         compare([connecting.text, connecting.subText, connecting.visible], ["Verbinden is mislukt", "Verboden toegang", false]);
     }
 
+    // A director behind a gateway's path: the link asks for its own path below that one.
+    function test_director_below_a_path() {
+        createShell(settings({
+                    "vexoDirectorEdgeEndpoint": String(director.url).replace(/\/$/, "") + "/panels/vexo"
+                }));
+        tryVerify(() => part("vexoDirectorClient").connected, 10000, "connected to the director");
+        compare(director.requested, "/panels/vexo/socket.io?EIO=3&transport=websocket&device-ip=10.0.0.7");
+    }
+
     function test_sign_token_only_while_connected() {
         createShell(settings());
         const framework = part("framework");
@@ -581,12 +590,16 @@ ShellTestCase {
 
         property var received: []
         property var client: null
+        // The path and query of the last connection.
+        property string requested: ""
 
         host: "127.0.0.1" // qmllint disable
         port: 0
         listen: true
         onClientConnected: function (webSocket) {
             client = webSocket;
+            const address = String(webSocket.url);
+            requested = address.substring(address.indexOf("/", address.indexOf("//") + 2));
             webSocket.textMessageReceived.connect(message => received.push(message));
             webSocket.sendTextMessage("0{\"sid\":\"1\",\"upgrades\":[],\"pingInterval\":25000,\"pingTimeout\":20000}");
             webSocket.sendTextMessage("40");

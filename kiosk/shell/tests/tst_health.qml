@@ -67,17 +67,33 @@ ShellTestCase {
                 "setting": "http://127.0.0.1:8080",
                 "problem": "its scheme is \"http\", not ws or wss"
             }, {
+                "tag": "a gateway's path",
+                "setting": "wss://gateway.example/vexo",
+                "problem": ""
+            }, {
+                "tag": "a path of two parts, after a port",
+                "setting": "ws://127.0.0.1:8080/panels/vexo",
+                "problem": ""
+            }, {
                 "tag": "trailing slash",
                 "setting": "ws://127.0.0.1:8080/",
-                "problem": "a path, query or fragment follows the host and port (a trailing slash)"
+                "problem": "it ends in a slash, and the link adds /socket.io itself"
             }, {
-                "tag": "path",
-                "setting": "wss://127.0.0.1:8080/socket.io",
-                "problem": "a path, query or fragment follows the host and port (\"/\")"
+                "tag": "a path with a trailing slash",
+                "setting": "wss://gateway.example/vexo/",
+                "problem": "it ends in a slash, and the link adds /socket.io itself"
+            }, {
+                "tag": "a path with an empty part",
+                "setting": "wss://gateway.example//vexo",
+                "problem": "its path has an empty part (//)"
             }, {
                 "tag": "query",
                 "setting": "ws://127.0.0.1:8080?EIO=3",
-                "problem": "a path, query or fragment follows the host and port (\"?\")"
+                "problem": "a query or fragment follows the address (\"?\")"
+            }, {
+                "tag": "a path and a fragment",
+                "setting": "wss://gateway.example/vexo#panel",
+                "problem": "a query or fragment follows the address (\"#\")"
             }, {
                 "tag": "no host",
                 "setting": "ws://:8080",
@@ -135,7 +151,7 @@ ShellTestCase {
         const lines = healthLines();
         compare(lines.length, 1);
         verify(lines[0].startsWith("W - No director link: vexoDirectorEdgeEndpoint "), lines[0]);
-        verify(lines[0].endsWith(" is not used, " + data.problem + "; it must be ws://host:port or wss://host:port"), lines[0]);
+        verify(lines[0].endsWith(" is not used, " + data.problem + "; it must be ws://host[:port][/path] or wss://host[:port][/path]"), lines[0]);
         verify(TestSupport.logLines().every(line => line.indexOf("c2VjcmV0") === -1), "a password in the log");
         verify(lines[0].indexOf("\n") === -1);
         compare(health.serviceStatus, "no director: vexoDirectorEdgeEndpoint " + data.problem);
@@ -149,7 +165,7 @@ ShellTestCase {
                     "logLevel": "fatal",
                     "vexoDirectorEdgeEndpoint": "127.0.0.1:8080"
                 }));
-        compare(healthLines(), ["W - No director link: vexoDirectorEdgeEndpoint \"127.0.0.1:8080\" is not used, it has no scheme; it must be ws://host:port or wss://host:port"]);
+        compare(healthLines(), ["W - No director link: vexoDirectorEdgeEndpoint \"127.0.0.1:8080\" is not used, it has no scheme; it must be ws://host[:port][/path] or wss://host[:port][/path]"]);
     }
 
     // The settings' debug line leaves out an address that may hold a password, as the warning does.
