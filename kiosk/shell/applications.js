@@ -24,18 +24,21 @@ function originsOf(list) {
 
 // Of a list, the entries that become views: web addresses only, and no more than
 // MAX_APPLICATIONS entries. Each entry dropped, and the rest of a longer list, is one line at
-// level. Empty for a list that is null, absent, false or empty text.
-function hosted(list, level) {
+// level, ending in repeat (a count of lists in a row, or nothing). Empty for a list that is null,
+// absent, false or empty text.
+function hosted(list, level, repeat) {
     if (!list)
         return [];
+    var end = repeat === undefined ? "" : repeat;
     if (list.length > MAX_APPLICATIONS)
-        Log.write(level, RENDER_TAG, "Dropped " + (list.length - MAX_APPLICATIONS) + " applications after the first " + MAX_APPLICATIONS);
+        Log.write(level, RENDER_TAG,
+            "Dropped " + (list.length - MAX_APPLICATIONS) + " applications after the first " + MAX_APPLICATIONS + end);
     return Array.prototype.slice.call(list, 0, MAX_APPLICATIONS).filter(function (app) {
         var url = app ? app.url : undefined;
         if (WebAddress.isWebAddress(url))
             return true;
         var name = Log.quoted(String(app ? app.name : undefined));
-        Log.write(level, RENDER_TAG, "Dropped application " + name + ", not a web address: " + WebAddress.schemeForLog(url));
+        Log.write(level, RENDER_TAG, "Dropped application " + name + ", not a web address: " + WebAddress.schemeForLog(url) + end);
         return false;
     });
 }

@@ -36,6 +36,8 @@ Window {
     property int refusedTokens: 0
     // Values in a row that were no brightness, since the last one that was.
     property int wrongBrightness: 0
+    // Lists in a row that pages rendered and that dropped applications.
+    property int droppingPageLists: 0
 
     function getUpdateScreenCommand() {
         return "brightness-control-set-state";
@@ -56,12 +58,13 @@ Window {
     }
 
     // Rebuilds the views and the menu from framework.applications; what the list drops is said at
-    // dropLevel.
-    function renderApplications(dropLevel) {
+    // dropLevel, each line ending in repeat. Returns whether the list dropped entries.
+    function renderApplications(dropLevel, repeat) {
         back.deleteObjects();
         navbar.deleteObjects();
-        const hosted = Applications.hosted(framework.applications, dropLevel);
-        if (!framework.applications || hosted.length !== framework.applications.length)
+        const hosted = Applications.hosted(framework.applications, dropLevel, repeat);
+        const dropped = Boolean(framework.applications) && hosted.length !== framework.applications.length;
+        if (!framework.applications || dropped)
             framework.applications = hosted;
         if (hosted.length > 0) {
             gotApplicationConfig = true;
@@ -74,6 +77,7 @@ Window {
             if (app.inMenu === true)
                 navbar.createMenuButton(app);
         }
+        return dropped;
     }
 
     // A list from the director: its origins, its views, and the wait screen gone once it names an
@@ -219,16 +223,20 @@ Window {
             return root.nightMode;
         }
 
-        // Rebuilds the views and the menu from applications, which a page may have written.
+        // Rebuilds the views and the menu from applications, which a page may have written, and
+        // may render again and again: what its lists drop goes by the log's repeat rule.
         function renderApplications() {
-            root.renderApplications(Log.ERROR);
+            const inARow = root.droppingPageLists + 1;
+            const dropped = root.renderApplications(Log.levelOfRepeat(Log.ERROR, inARow), Log.repeatCount(inARow, "such lists"));
+            root.droppingPageLists = dropped ? inARow : 0;
         }
 
         function setCurrentApp(app) {
             const tag = "main::framework.setCurrentApp()";
             Log.write(Log.DEBUG, tag, "Value: " + app);
+            // At debug: a page may ask for the current application at every turn.
             if (app === currentApp) {
-                Log.write(Log.INFO, tag, app + " is already current app");
+                Log.write(Log.DEBUG, tag, app + " is already current app");
                 return;
             }
             lastApp = currentApp;

@@ -318,6 +318,35 @@ ShellTestCase {
         compare(TestSupport.shellLines(renderTag), ["E - Dropped application \"app\", not a web address: scheme \"file\""]);
     }
 
+    // A page may write a list of its own and render it at each of its loads: what its lists drop
+    // goes by the log's repeat rule, while the director's lists are said each time.
+    function test_page_lists_rendered_again_and_again() {
+        createShell(settings());
+        const framework = part("framework");
+        const list = () => [entry("qor"), entry("app", {
+                        "url": "file:///etc/passwd"
+                    })];
+        for (let i = 0; i < 10; ++i) {
+            framework.applications = list();
+            framework.renderApplications();
+        }
+        compare(viewNames("appsBehindMenu"), ["qor"]);
+        const dropped = "Dropped application \"app\", not a web address: scheme \"file\"";
+        const lines = TestSupport.shellLines(renderTag);
+        compare(lines.length, 10);
+        compare(lines.filter(line => !line.startsWith("D - ")), ["E - " + dropped, "E - " + dropped + " (10 such lists in a row)"]);
+        TestSupport.clearLog();
+        send("applications", list());
+        send("applications", list());
+        compare(TestSupport.shellLines(renderTag), ["E - " + dropped, "E - " + dropped]);
+        TestSupport.clearLog();
+        framework.applications = [entry("qor")];
+        framework.renderApplications();
+        framework.applications = list();
+        framework.renderApplications();
+        compare(TestSupport.shellLines(renderTag), ["E - " + dropped], "a list that drops nothing ends the row");
+    }
+
     function test_entries_of_a_list_are_capped() {
         createShell(settings());
         const framework = part("framework");

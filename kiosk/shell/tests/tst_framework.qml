@@ -149,7 +149,7 @@ ShellTestCase {
             compare([framework.currentApp, framework.lastApp], [current, last], call + " " + app);
             const expected = ["D - Value: " + name];
             if (wasCurrent === name)
-                expected.push("I - " + name + " is already current app");
+                expected.push("D - " + name + " is already current app");
             compare(TestSupport.shellLines("main::framework.setCurrentApp()"), expected);
         }
     }
