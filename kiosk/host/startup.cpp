@@ -36,14 +36,20 @@ QJsonDocument readSettings(JsonFile &file)
     qCInfo(lcHost).noquote() << "VexoKiosk" << kioskVersion() << "with the settings file"
                              << escapedForLog(file.name());
     const QJsonDocument settings = file.readDocument();
-    if (settings.isNull())
+    const QString error = settingsError(file, settings);
+    if (!error.isEmpty())
         qCWarning(lcHost).noquote()
-            << "No settings, the kiosk starts without them:" << escapedForLog(file.error());
-    else if (!settings.isObject())
-        qCWarning(lcHost).noquote()
-            << "No settings, the kiosk starts without them:" << escapedForLog(file.name())
-            << "holds no JSON object";
+            << "No settings, the kiosk starts without them:" << escapedForLog(error);
     return settings;
+}
+
+QString settingsError(const JsonFile &file, const QJsonDocument &settings)
+{
+    if (settings.isNull())
+        return file.error();
+    if (!settings.isObject())
+        return file.name() + QStringLiteral(" holds no JSON object");
+    return {};
 }
 
 HostSettings readHostSettings(const QJsonDocument &settings)

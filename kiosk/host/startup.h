@@ -24,6 +24,10 @@ QString settingsPath(const QStringList &arguments, const QUrl &applicationDirect
 // that cannot be read or holds no JSON object is said as a warning with the reason.
 QJsonDocument readSettings(JsonFile &file);
 
+// Why the settings read from file give the kiosk no settings: the file's read error, or that it
+// holds no JSON object; empty when it holds settings. The documents get it as appSettingsError.
+QString settingsError(const JsonFile &file, const QJsonDocument &settings);
+
 // The members of settings.json that the host reads; absent or non-string members are empty.
 struct HostSettings {
     QString cachePath;

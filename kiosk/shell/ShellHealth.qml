@@ -10,6 +10,8 @@ import "directorendpoint.js" as DirectorEndpoint
 QtObject {
     id: health
 
+    // Why the settings file gave no settings (the host has said it); empty when it did.
+    property string settingsError
     // vexoDirectorEdgeEndpoint as the settings hold it.
     property var endpointSetting
     // How long the link waits before it tries again, in ms.
@@ -61,8 +63,9 @@ QtObject {
     }
 
     // At start: a director address that cannot be used is said once; the link then stays idle.
+    // Without settings there is none, for the reason that the host has said.
     function checkEndpoint() {
-        if (endpointProblem === "")
+        if (endpointProblem === "" || settingsError !== "")
             return;
         const setting = endpointProblem === "it is not set" ? "" : " " + DirectorEndpoint.forLog(endpointSetting);
         const tag = "ShellHealth::health.checkEndpoint()";
@@ -183,6 +186,8 @@ QtObject {
     }
 
     function linkText() {
+        if (settingsError !== "")
+            return "no director, no settings: " + settingsError;
         if (endpoint === "")
             return "no director: vexoDirectorEdgeEndpoint " + endpointProblem;
         switch (link) {

@@ -13,6 +13,8 @@ Window {
 
     // Context properties that the host sets before it loads this window.
     property var settings: appSettings ?? ({}) // qmllint disable unqualified
+    // Why the settings file gave no settings; empty when it did.
+    property string settingsError: appSettingsError ?? "" // qmllint disable unqualified
     property string address: ipAddress // qmllint disable unqualified
     property bool nightMode: false
     property color primaryNight: "#020b17"
@@ -297,6 +299,7 @@ Window {
         id: health
 
         objectName: "health"
+        settingsError: root.settingsError
         endpointSetting: root.settings.vexoDirectorEdgeEndpoint
         retryInterval: vexoDirectorClient.reconnectInterval
         applicationsShown: root.canLoadClientApps

@@ -265,6 +265,11 @@ void TestStartup::settingsFile()
     QCOMPARE(settings.isObject(), warning.isEmpty());
     QCOMPARE(lines, warning.isEmpty() ? QStringList() : QStringList(warning.arg(logged)));
     QVERIFY(!logged.contains('\n'));
+    // The documents get the reason as it is: their log lines and the status escape it.
+    const QString reason = warning.isEmpty()
+                               ? QString()
+                               : warning.section(QStringLiteral(": "), 1).arg(file.fileName());
+    QCOMPARE(settingsError(settingsFile, settings), reason);
 }
 
 void TestStartup::hostSettings_data()

@@ -159,6 +159,17 @@ ShellTestCase {
         compare(healthLines().length, 1, "said once");
     }
 
+    // A settings file that gave no settings: the status names the file and the reason, which the
+    // host has said; the shell says nothing of a director address of its own.
+    function test_without_settings() {
+        const reason = "cannot open file '/etc/vexo-kiosk/settings.json' for reading: Permission denied";
+        createShell(undefined, {
+                "settingsError": reason
+            });
+        compare(part("health").serviceStatus, "no director, no settings: " + reason);
+        compare(healthLines(), []);
+    }
+
     // Said whatever logLevel says.
     function test_the_address_of_the_warning() {
         createShell(settings({
