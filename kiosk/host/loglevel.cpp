@@ -6,5 +6,5 @@ int logThresholdFromSetting(const QString &logLevel)
 {
     const QStringList names{"fatal", "error", "warn", "info", "debug"};
     const int threshold = names.indexOf(logLevel.toLower());
-    return threshold < 0 ? 4 : threshold;
+    return threshold < 0 ? names.indexOf(QStringLiteral("info")) : threshold;
 }

@@ -5,8 +5,10 @@
 #include <QtQml/qqmlregistration.h>
 
 // The setting logLevel as the threshold of the kiosk's log, numbered as the shell numbers its
-// levels: "fatal" 0, "error" 1, "warn" 2, "info" 3, "debug" 4, in any letter case; 4 for any other
-// text or none. The host's lines and the shell's follow the same threshold.
+// levels: "fatal" 0, "error" 1, "warn" 2, "info" 3, "debug" 4, in any letter case. Any other text
+// or none, no settings file among them, gives 3: a panel says what it does and what goes wrong,
+// and only asked for writes its every step. The host's lines and the shell's follow the same
+// threshold.
 int logThresholdFromSetting(const QString &logLevel);
 
 // logThresholdFromSetting for the documents, so that the level names have this one home: known

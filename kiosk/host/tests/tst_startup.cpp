@@ -389,9 +389,9 @@ void TestStartup::logThreshold_data()
     QTest::newRow("warn, in mixed case") << "Warn" << 2;
     QTest::newRow("info") << "info" << 3;
     QTest::newRow("debug") << "debug" << 4;
-    QTest::newRow("unknown") << "verbose" << 4;
-    QTest::newRow("a name and a blank") << "info " << 4;
-    QTest::newRow("none") << "" << 4;
+    QTest::newRow("unknown") << "verbose" << 3;
+    QTest::newRow("a name and a blank") << "debug " << 3;
+    QTest::newRow("none") << "" << 3;
 }
 
 // The level names of the host's lines and the shell's, as LogThreshold gives them to the
@@ -417,8 +417,8 @@ void TestStartup::hostLogLevel_data()
     // The host's warnings say what is wrong: they show at every level.
     QTest::newRow("error") << "error" << all.mid(2);
     QTest::newRow("fatal") << "fatal" << all.mid(2);
-    QTest::newRow("unknown") << "verbose" << all;
-    QTest::newRow("none") << "" << all;
+    QTest::newRow("unknown") << "verbose" << all.mid(1);
+    QTest::newRow("none") << "" << all.mid(1);
 }
 
 // The host's lines written before the level is known are held back and then follow it, like

@@ -15,7 +15,8 @@ ShellTestCase {
 
     function settings(extra) {
         return Object.assign({
-                "cachePath": TestSupport.env("KIOSK_TEST_CACHE_DIR")
+                "cachePath": TestSupport.env("KIOSK_TEST_CACHE_DIR"),
+                "logLevel": "debug"
             }, extra);
     }
 

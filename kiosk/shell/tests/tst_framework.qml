@@ -25,11 +25,12 @@ ShellTestCase {
         verify(TestSupport.logLines().every(line => line.indexOf("pass-phrase-1234") === -1)); // qmllint disable
     }
 
+    // Without settings the log shows information, not every step of the kiosk.
     function test_without_settings_file() {
         compare(appSettings, undefined); // qmllint disable unqualified
-        createShell();
-        compare(TestSupport.shellLines("main::root.onCompleted()").slice(2), ["D - canLoadClientApps: false", "D - loaded settings: {}"]);
-        compare([shell.logLevel, shell.flags, part("satisfier").interval], [Log.DEBUG, Qt.Window | Qt.FramelessWindowHint, 5000]);
+        createShell(null);
+        compare(TestSupport.shellLines("main::root.onCompleted()"), firstLines());
+        compare([shell.logLevel, shell.flags, part("satisfier").interval], [Log.INFO, Qt.Window | Qt.FramelessWindowHint, 5000]);
     }
 
     // The setting's threshold, as the host names the levels (tst_startup.cpp), filters the shell's
@@ -42,7 +43,7 @@ ShellTestCase {
             }, {
                 "tag": "absent",
                 "setting": undefined,
-                "level": 4
+                "level": 3
             }];
     }
 

@@ -163,7 +163,7 @@ ShellTestCase {
     // host has said; the shell says nothing of a director address of its own.
     function test_without_settings() {
         const reason = "cannot open file '/etc/vexo-kiosk/settings.json' for reading: Permission denied";
-        createShell(undefined, {
+        createShell(null, {
                 "settingsError": reason
             });
         compare(part("health").serviceStatus, "no director, no settings: " + reason);
