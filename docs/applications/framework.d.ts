@@ -63,7 +63,11 @@ interface Framework {
     showMe(app: string): Promise<null>;
     /** Goes back to the application that was on screen before the last switch. */
     hide(): Promise<null>;
-    /** Sets the brightness in percent, 0 to 100. `brightness` reads the new value once reported. */
+    /**
+     * Sets the brightness in percent, a whole number from 0 to 100: a number outside is brought
+     * into the range and a fraction rounded, a value that is no number is refused (each with a
+     * warning in the kiosk's log). `brightness` reads the new value once reported.
+     */
     setBrightness(value: number): Promise<null>;
     /** The brightness as the cab display has it now. */
     getBrightness(): Promise<number>;

@@ -1,5 +1,7 @@
 #include "hostlog.h"
 
+#include "loglevel.h"
+
 #include <QList>
 #include <QStringList>
 
@@ -52,13 +54,6 @@ int severity(QtMsgType type)
 
 constexpr int warningSeverity = 2;
 
-int thresholdFromSetting(const QString &logLevel)
-{
-    const QStringList names{"fatal", "error", "warn", "info", "debug"};
-    const int threshold = names.indexOf(logLevel.toLower());
-    return threshold < 0 ? 4 : threshold;
-}
-
 bool isShown(QtMsgType type, int threshold)
 {
     return severity(type) <= std::max(threshold, warningSeverity);
@@ -74,7 +69,7 @@ void holdHostLogLines()
 
 void applyHostLogLevel(const QString &logLevel)
 {
-    const int threshold = thresholdFromSetting(logLevel);
+    const int threshold = logThresholdFromSetting(logLevel);
     const QString category = QString::fromLatin1(lcHost().categoryName());
     QStringList rules;
     if (!isShown(QtInfoMsg, threshold))

@@ -8,11 +8,12 @@
 // The host's own log lines, apart from Qt's and the documents' ("kiosk: " in front of each).
 Q_DECLARE_LOGGING_CATEGORY(lcHost)
 
-// The host's lines follow the setting logLevel as the shell's lines do: "info" drops the host's
-// debug lines, "warn", "error" and "fatal" its information lines too; any other value, or none,
-// keeps every line. Its warnings, which say what is wrong, always show, and so do the lines of Qt
-// and its script engine. Until the settings are read the host's lines are held back, so that the
-// first ones follow the setting as well.
+// The host's lines follow the setting logLevel as the shell's lines do (logThresholdFromSetting):
+// "info", any other value and none drop the host's debug lines, "warn", "error" and "fatal" its
+// information lines too. Its warnings, which say what is wrong, always show, and so do the lines
+// of Qt and its script engine.
+// Until the settings are read the host's lines are held back, so that the first ones follow the
+// setting as well.
 void holdHostLogLines();
 void applyHostLogLevel(const QString &logLevel);
 

@@ -55,6 +55,10 @@ int main(int argc, char *argv[])
     engine.rootContext()->setContextProperty(QStringLiteral("appSettings"),
                                              shellSettings(settings, cacheDirectory));
     engine.rootContext()->setContextProperty(QStringLiteral("appPath"), appPath);
+    engine.rootContext()->setContextProperty(QStringLiteral("appSettingsError"),
+                                             settingsError(settingsFile, settings));
+    engine.rootContext()->setContextProperty(QStringLiteral("serviceWatchdogMs"),
+                                             serviceWatchdogMs());
     engine.load(mainDocument);
 
     return app.exec();

@@ -11,7 +11,9 @@
 #include <QJsonObject>
 #include <QtWebEngineQuick/QQuickWebEngineProfile>
 
+#include <algorithm>
 #include <filesystem>
+#include <limits>
 #include <system_error>
 
 QUrl applicationDirectoryUrl(const QString &applicationDirPath)
@@ -34,14 +36,20 @@ QJsonDocument readSettings(JsonFile &file)
     qCInfo(lcHost).noquote() << "VexoKiosk" << kioskVersion() << "with the settings file"
                              << escapedForLog(file.name());
     const QJsonDocument settings = file.readDocument();
-    if (settings.isNull())
+    const QString error = settingsError(file, settings);
+    if (!error.isEmpty())
         qCWarning(lcHost).noquote()
-            << "No settings, the kiosk starts without them:" << escapedForLog(file.error());
-    else if (!settings.isObject())
-        qCWarning(lcHost).noquote()
-            << "No settings, the kiosk starts without them:" << escapedForLog(file.name())
-            << "holds no JSON object";
+            << "No settings, the kiosk starts without them:" << escapedForLog(error);
     return settings;
+}
+
+QString settingsError(const JsonFile &file, const QJsonDocument &settings)
+{
+    if (settings.isNull())
+        return file.error();
+    if (!settings.isObject())
+        return file.name() + QStringLiteral(" holds no JSON object");
+    return {};
 }
 
 HostSettings readHostSettings(const QJsonDocument &settings)
@@ -80,6 +88,15 @@ QVariant shellSettings(const QJsonDocument &settings, const QString &cacheDirect
         return settings.toVariant();
     members.insert(QStringLiteral("cachePath"), cacheDirectory);
     return members.toVariantMap();
+}
+
+int serviceWatchdogMs()
+{
+    bool ok = false;
+    const qlonglong microseconds = qEnvironmentVariable("WATCHDOG_USEC").toLongLong(&ok);
+    if (!ok || microseconds <= 0)
+        return 0;
+    return int(std::min<qlonglong>(microseconds / 1000, std::numeric_limits<int>::max()));
 }
 
 QString readIpAddress(DeploymentCommand &command)

@@ -24,6 +24,10 @@ QString settingsPath(const QStringList &arguments, const QUrl &applicationDirect
 // that cannot be read or holds no JSON object is said as a warning with the reason.
 QJsonDocument readSettings(JsonFile &file);
 
+// Why the settings read from file give the kiosk no settings: the file's read error, or that it
+// holds no JSON object; empty when it holds settings. The documents get it as appSettingsError.
+QString settingsError(const JsonFile &file, const QJsonDocument &settings);
+
 // The members of settings.json that the host reads; absent or non-string members are empty.
 struct HostSettings {
     QString cachePath;
@@ -44,6 +48,10 @@ QString createCacheDirectory(const QString &cachePath);
 // directory the host created, so that the web views never get a relative path; one that is not
 // text counts as empty.
 QVariant shellSettings(const QJsonDocument &settings, const QString &cacheDirectory);
+
+// The service manager's watchdog time in ms: WATCHDOG_USEC, which systemd sets from the unit's
+// WatchdogSec; 0 when the kiosk runs under no watchdog.
+int serviceWatchdogMs();
 
 // The device's address as the deployment's get-ip-address prints it, line end included. A command
 // that is still running after the bounded wait keeps running.

@@ -10,8 +10,12 @@ import "directorendpoint.js" as DirectorEndpoint
 QtObject {
     id: health
 
+    // Why the settings file gave no settings (the host has said it); empty when it did.
+    property string settingsError
     // vexoDirectorEdgeEndpoint as the settings hold it.
     property var endpointSetting
+    // How long the link waits before it tries again, in ms.
+    required property int retryInterval
     readonly property string endpointProblem: DirectorEndpoint.problem(endpointSetting)
     // The address the link uses: empty when the setting is not a usable one.
     readonly property string endpoint: endpointProblem === "" ? endpointSetting : ""
@@ -21,14 +25,14 @@ QtObject {
     // What made the link go down, as the socket said it first.
     property string linkError: ""
     property real downSince: 0
-    // A link that drops again within flapWindow ms of its last drop keeps dropping: that is said
-    // at its 2nd, 10th, 100th ... drop in place of each loss and return, until the link has held
-    // for holdTime ms.
+    // Drops of the link in a row: a drop within flapWindow ms of the last one continues the row,
+    // which ends once the link has held for holdTime ms. The first drop of a row is said as a
+    // loss; the link that keeps dropping goes by the log's repeat rule, in place of a loss and a
+    // return at each drop.
     property int flapWindow: 60000
     property int holdTime: 60000
     property real lastDropAt: 0
-    // The drops since the link began to drop again and again, and when the first of them came;
-    // 0 while the link does not.
+    // The drops in the row, and when the first of them came.
     property int drops: 0
     property real dropsSince: 0
     property Timer holdCheck: Timer {
@@ -53,20 +57,19 @@ QtObject {
         onTriggered: health.linkDown()
     }
 
-    // A name as a line shows it: JSON-escaped, so that no text of the director's can end the line
-    // or pass for another field, and at most 64 characters of it.
+    // A name as a line shows it, quoted (a name is the director's text).
     function shownName(name) {
-        const text = String(name);
-        return JSON.stringify(text.length > 64 ? text.substring(0, 64) + "..." : text);
+        return Log.quoted(String(name));
     }
 
     // At start: a director address that cannot be used is said once; the link then stays idle.
+    // Without settings there is none, for the reason that the host has said.
     function checkEndpoint() {
-        if (endpointProblem === "")
+        if (endpointProblem === "" || settingsError !== "")
             return;
         const setting = endpointProblem === "it is not set" ? "" : " " + DirectorEndpoint.forLog(endpointSetting);
         const tag = "ShellHealth::health.checkEndpoint()";
-        Log.write(Log.WARN, tag, "No director link: vexoDirectorEdgeEndpoint" + setting + " is not used, " + endpointProblem + "; it must be ws://host:port or wss://host:port");
+        Log.write(Log.WARN, tag, "No director link: vexoDirectorEdgeEndpoint" + setting + " is not used, " + endpointProblem + "; it must be ws://host[:port][/path] or wss://host[:port][/path]");
     }
 
     // The link's statusChanged: connected, lost and back, each said once.
@@ -75,8 +78,8 @@ QtObject {
             lossCheck.stop();
             if (link !== "connected") {
                 const after = link === "connecting" ? "" : " after " + Math.round((Date.now() - downSince) / 1000) + " s";
-                Log.write(drops > 0 ? Log.DEBUG : Log.INFO, "ShellHealth::health.linkStatus()", (link === "lost" ? "Reconnected" : "Connected") + " to the director at " + endpoint + after);
-                if (drops > 0)
+                Log.write(keepsDropping() ? Log.DEBUG : Log.INFO, "ShellHealth::health.linkStatus()", (link === "lost" ? "Reconnected" : "Connected") + " to the director at " + endpoint + after);
+                if (keepsDropping())
                     holdCheck.restart();
             }
             link = "connected";
@@ -99,22 +102,28 @@ QtObject {
         if (wasConnected && linkDropped())
             return;
         const tag = "ShellHealth::health.linkDown()";
-        Log.write(Log.WARN, tag, (wasConnected ? "Lost the director at " : "Cannot reach the director at ") + endpoint + ": " + boundedError() + "; trying again every 5 s");
+        Log.write(Log.WARN, tag, (wasConnected ? "Lost the director at " : "Cannot reach the director at ") + endpoint + ": " + boundedError() + "; trying again every " + retryInterval / 1000 + " s");
     }
 
-    // Counts a drop of the connected link; returns whether the link keeps dropping, said here.
+    function keepsDropping() {
+        return drops > 1;
+    }
+
+    // Counts a drop of the connected link in its row; returns whether the link keeps dropping,
+    // which is then said here.
     function linkDropped() {
         holdCheck.stop();
-        if (drops === 0 && lastDropAt > 0 && downSince - lastDropAt < flapWindow) {
+        if (drops > 0 && downSince - lastDropAt < flapWindow) {
+            drops += 1;
+        } else {
             drops = 1;
-            dropsSince = lastDropAt;
+            dropsSince = downSince;
         }
         lastDropAt = downSince;
-        if (drops === 0)
+        if (!keepsDropping())
             return false;
-        drops += 1;
-        const said = drops === 2 || Log.levelOfRepeat(Log.WARN, drops) === Log.WARN;
-        Log.write(said ? Log.WARN : Log.DEBUG, "ShellHealth::health.linkDown()", "The link to the director at " + endpoint + " keeps dropping: " + dropsText() + "; the last: " + boundedError());
+        const tag = "ShellHealth::health.linkDown()";
+        Log.write(Log.levelOfRepeat(Log.WARN, drops), tag, "The link to the director at " + endpoint + " keeps dropping: " + dropsText() + "; the last: " + boundedError());
         return true;
     }
 
@@ -123,7 +132,7 @@ QtObject {
     }
 
     function linkHeld() {
-        if (link !== "connected" || drops === 0)
+        if (link !== "connected" || !keepsDropping())
             return;
         Log.write(Log.INFO, "ShellHealth::health.linkHeld()", "The link to the director at " + endpoint + " has held for " + Math.round(holdTime / 1000) + " s after " + dropsText());
         drops = 0;
@@ -131,7 +140,7 @@ QtObject {
     }
 
     function boundedError() {
-        return linkError.length > 160 ? linkError.substring(0, 160) + "..." : linkError;
+        return Log.shortened(linkError, 160);
     }
 
     // The applications that became views, after each list from the director.
@@ -177,6 +186,8 @@ QtObject {
     }
 
     function linkText() {
+        if (settingsError !== "")
+            return "no director, no settings: " + settingsError;
         if (endpoint === "")
             return "no director: vexoDirectorEdgeEndpoint " + endpointProblem;
         switch (link) {

@@ -8,11 +8,13 @@ import "log.js" as Log
 Item {
     id: socketIOClient
 
-    // Base address of the director (ws:// or wss://, host and port).
+    // Base address of the director (ws:// or wss://, host, port and the path of a gateway, if any).
     property string url: ""
     // The device's IP address, passed as device-ip.
     property string address: ""
     property bool connected: false
+    // How long after a loss or a failed attempt the link tries again.
+    readonly property int reconnectInterval: 5000
 
     signal statusChanged(string status, string msg)
     signal messageReceived(string type, var data)
@@ -182,7 +184,7 @@ Item {
     Timer {
         id: reconnectTimer
 
-        interval: 5000
+        interval: socketIOClient.reconnectInterval
         onTriggered: {
             if (socket.status === BoundedWebSocket.Open)
                 return;

@@ -8,17 +8,8 @@ import Application
 Item {
     id: watchdogSatisfier
 
-    // The service's WatchdogSec is 30 s: at most 15 s apart, two runs fall within it, so one run
-    // that is late or lost does not end the kiosk; below 1 s the command would run several times
-    // a second for nothing.
-    readonly property int shortestInterval: 1000
-    readonly property int longestInterval: 15000
     property int interval: 5000
     property int value: 1
-
-    function isUsableInterval(milliseconds) {
-        return Number.isInteger(milliseconds) && milliseconds >= shortestInterval && milliseconds <= longestInterval;
-    }
 
     AppLaunch {
         id: satisfyApp

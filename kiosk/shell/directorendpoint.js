@@ -1,7 +1,10 @@
 .pragma library
+.import "log.js" as Log
 
-// The director's address in the settings (vexoDirectorEdgeEndpoint): ws:// or wss://, a host and
-// optionally a port, and nothing after them, since the link adds "/socket.io?..." itself.
+// The director's address in the settings (vexoDirectorEdgeEndpoint): ws:// or wss://, a host,
+// optionally a port, and optionally the path below which the director is served (a gateway's
+// prefix, such as /vexo). The link adds "/socket.io?..." itself: the address ends in neither a
+// slash nor a query.
 
 // What is wrong with the address, or "" when it is usable.
 function problem(endpoint) {
@@ -16,7 +19,7 @@ function problem(endpoint) {
         return "it has no scheme";
     var name = scheme[1].toLowerCase();
     if (name !== "ws" && name !== "wss")
-        return "its scheme is " + JSON.stringify(name.substring(0, 16)) + ", not ws or wss";
+        return "its scheme is " + Log.quoted(name, 16) + ", not ws or wss";
     var rest = endpoint.substring(scheme[0].length);
     if (rest.substring(0, 2) !== "//")
         return "it has no // after the scheme";
@@ -24,11 +27,15 @@ function problem(endpoint) {
     var after = rest.substring(2 + authority.length);
     if (authority === "")
         return "it has no host";
-    if (after !== "")
-        return "a path, query or fragment follows the host and port ("
-            + (after === "/" ? "a trailing slash" : JSON.stringify(after.charAt(0))) + ")";
+    var path = /^[^?#]*/.exec(after)[0];
+    if (path !== after)
+        return "a query or fragment follows the address (" + JSON.stringify(after.charAt(path.length)) + ")";
     if (authority.indexOf("@") !== -1)
         return "it holds a user name or password";
+    if (path.charAt(path.length - 1) === "/")
+        return "it ends in a slash, and the link adds /socket.io itself";
+    if (path.indexOf("//") !== -1)
+        return "its path has an empty part (//)";
     var hostAndPort = /^(\[[0-9A-Fa-f:.]+\]|[^\s:\[\]]+)(?::(\d{1,5}))?$/.exec(authority);
     if (!hostAndPort)
         return "its host and port are not host or host:port";
@@ -48,7 +55,5 @@ function mayHoldPassword(endpoint) {
 // unless it may hold a password.
 function forLog(endpoint) {
     var text = String(endpoint);
-    if (mayHoldPassword(text))
-        return NOT_SHOWN;
-    return JSON.stringify(text.length > 128 ? text.substring(0, 128) + "..." : text);
+    return mayHoldPassword(text) ? NOT_SHOWN : Log.quoted(text, 128);
 }

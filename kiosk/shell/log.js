@@ -41,15 +41,37 @@ function boundedText(value) {
     return text.substring(0, MAX_MESSAGE_LENGTH) + "... (" + text.length + " characters)";
 }
 
+// How many characters of a value from outside (a name, a setting) a line shows by default.
+var SHOWN_LENGTH = 64;
+
+// The text cut to maxLength characters, "..." marking the cut.
+function shortened(text, maxLength) {
+    return text.length > maxLength ? text.substring(0, maxLength) + "..." : text;
+}
+
+// A value from outside as a line shows it: a text in double quotes, JSON-escaped, so that it can
+// neither end the line nor pass for another field; any other value as its JSON text. At most
+// maxLength characters of it are shown (SHOWN_LENGTH when not given).
+function quoted(value, maxLength) {
+    var length = maxLength === undefined ? SHOWN_LENGTH : maxLength;
+    if (typeof value === "string")
+        return JSON.stringify(shortened(value, length));
+    // JSON writes NaN and the infinities as null.
+    return shortened(typeof value === "number" ? String(value) : String(JSON.stringify(value)), length);
+}
+
 // Text from outside (a page, the director, a name) can neither end the line nor forge another:
 // controls and format characters are escaped by the host's one rule, as in the host's own lines.
 function escapedControls(text) {
     return Host.LogText.escaped(text);
 }
 
-// A failure that repeats (a load retried every 2000 ms, a page's request refused again) is written
-// at its level the 1st, 10th, 100th, 1000th ... time in a row and at DEBUG the other times:
-// however long it goes on, it costs the log a few lines, and those say that it goes on.
+// The kiosk's one rule for a failure that repeats (a load retried every 2000 ms, a page's request
+// refused again, a link that keeps dropping, a command that keeps failing):
+//   A failure that repeats is written at its own level the 1st, 10th, 100th, 1000th ... time in
+//   a row and at DEBUG the other times, from the 2nd time on with the count in a row. A success
+//   ends the row, and a different failure starts a row of its own.
+// However long it goes on, it costs the log a few lines, and those say that it goes on.
 function levelOfRepeat(level, timesInARow) {
     return timesInARow === 1 || /^10+$/.test(String(timesInARow)) ? level : DEBUG;
 }

@@ -3,15 +3,18 @@ import QtQuick
 import QtQuick.Window
 import Application
 import "log.js" as Log
-import "cabvisibility.js" as CabVisibility
-import "directorendpoint.js" as DirectorEndpoint
-import "webaddress.js" as WebAddress
+import "applications.js" as Applications
+import "directormessages.js" as DirectorMessages
+import "screenstate.js" as ScreenState
+import "settings.js" as Settings
 
 Window {
     id: root
 
     // Context properties that the host sets before it loads this window.
     property var settings: appSettings ?? ({}) // qmllint disable unqualified
+    // Why the settings file gave no settings; empty when it did.
+    property string settingsError: appSettingsError ?? "" // qmllint disable unqualified
     property string address: ipAddress // qmllint disable unqualified
     property bool nightMode: false
     property color primaryNight: "#020b17"
@@ -28,22 +31,15 @@ Window {
     property int logLevel: Log.DEBUG
     // The director link starts once the settings are applied, so that its lines follow logLevel.
     property bool settingsApplied: false
-    readonly property int maxApplications: 32
     // The origins of the director's last application list, kept apart from framework.applications,
     // which pages may write: the bridge and the client certificate go to these origins only.
     property var directorOrigins: []
-    // The most characters of a token, written as JSON, that a page has signed.
-    readonly property int maxTokenLength: 65536
     // Tokens refused in a row, since the last one that went to the director.
     property int refusedTokens: 0
-
-    // Whether the token, written as JSON, is longer than maxTokenLength. A text longer than that is
-    // refused by its length alone: writing a page's 100 MB text as JSON would take another 200 MB.
-    function isTooLongToken(token) {
-        if (typeof token === "string" && token.length > maxTokenLength)
-            return true;
-        return JSON.stringify(token === undefined ? null : token).length > maxTokenLength;
-    }
+    // Values in a row that were no brightness, since the last one that was.
+    property int wrongBrightness: 0
+    // Lists in a row that pages rendered and that dropped applications.
+    property int droppingPageLists: 0
 
     function getUpdateScreenCommand() {
         return "brightness-control-set-state";
@@ -52,19 +48,7 @@ Window {
     // Hands brightness, automatic adjustment and screen-enabled to the deployment's command.
     function sendScreenState(callingFunction) {
         Log.write(Log.DEBUG, callingFunction, "");
-        updateScreenState.launchScriptWithArgs([String(framework.getBrightness()), framework.autoBrightnessAdjust ? "1" : "0", framework.screenDisabled ? "0" : "1"]);
-    }
-
-    function logLevelFromSetting(setting) {
-        const levels = {
-            "debug": Log.DEBUG,
-            "info": Log.INFO,
-            "warn": Log.WARN,
-            "error": Log.ERROR,
-            "fatal": Log.FATAL
-        };
-        const name = String(setting).toLowerCase();
-        return levels.hasOwnProperty(name) ? levels[name] : Log.DEBUG;
+        updateScreenState.launchScriptWithArgs(ScreenState.commandArguments(framework.getBrightness(), framework.autoBrightnessAdjust, framework.screenDisabled));
     }
 
     // "VexoKiosk test" opens the shell as a decorated dialog window, for work on a desktop.
@@ -75,85 +59,66 @@ Window {
         }
     }
 
-    // The origins of a director's application list, of the entries that can become views.
-    function originsOf(list) {
-        const entries = Array.isArray(list) ? list.slice(0, maxApplications) : [];
-        return entries.map(app => WebAddress.originOf(app ? app.url : undefined)).filter(origin => origin !== "");
-    }
-
-    // Of an application list, the entries that become views: web addresses only, and no more than
-    // maxApplications entries; each entry dropped, and the rest of a longer list, is one ERROR line.
-    function hostedApplications(list) {
-        const tag = "main::framework.renderApplications()";
-        if (list.length > maxApplications)
-            Log.write(Log.ERROR, tag, "Dropped " + (list.length - maxApplications) + " applications after the first " + maxApplications);
-        return Array.prototype.slice.call(list, 0, maxApplications).filter(app => {
-                const url = app ? app.url : undefined;
-                if (WebAddress.isWebAddress(url))
-                    return true;
-                const name = JSON.stringify(String(app ? app.name : undefined).substring(0, 64));
-                Log.write(Log.ERROR, tag, "Dropped application " + name + ", not a web address: " + WebAddress.schemeForLog(url));
-                return false;
-            });
-    }
-
-    // Absent or 0 keeps the default; a value that the service's watchdog cannot live with is
-    // refused.
-    function applyWatchdogInterval(setting) {
-        if (setting === undefined || setting === 0)
-            return;
-        if (satisfier.isUsableInterval(setting)) {
-            satisfier.interval = setting;
-            return;
+    // Rebuilds the views and the menu from framework.applications; what the list drops is said at
+    // dropLevel, each line ending in repeat. Returns whether the list dropped entries.
+    function renderApplications(dropLevel, repeat) {
+        back.deleteObjects();
+        navbar.deleteObjects();
+        const hosted = Applications.hosted(framework.applications, dropLevel, repeat);
+        const dropped = Boolean(framework.applications) && hosted.length !== framework.applications.length;
+        if (!framework.applications || dropped)
+            framework.applications = hosted;
+        if (hosted.length > 0) {
+            gotApplicationConfig = true;
+            framework.lastApp = defaultApp;
+            framework.currentApp = defaultApp;
         }
-        const tag = "main::root.onCompleted()";
-        const shown = JSON.stringify(setting).substring(0, 64);
-        const low = satisfier.shortestInterval;
-        const high = satisfier.longestInterval;
-        const every = satisfier.interval;
-        Log.write(Log.WARN, tag, "watchdogIntervalMs " + shown + " is not used: it must be a whole number of milliseconds from " + low + " to " + high + "; the watchdog runs every " + every + " ms");
+        for (const app of hosted) {
+            Applications.complete(app);
+            back.createApp(app, app.inMenu);
+            if (app.inMenu === true)
+                navbar.createMenuButton(app);
+        }
+        return dropped;
     }
 
-    // The settings as the log shows them: without the pass phrase, nor a director address that may
-    // hold a password.
-    function settingForLog(key, value) {
-        if (key === "clientCertPwd")
-            return undefined;
-        if (key === "vexoDirectorEdgeEndpoint" && DirectorEndpoint.mayHoldPassword(value))
-            return DirectorEndpoint.NOT_SHOWN;
-        return value;
+    // A list from the director: its origins, its views, and the wait screen gone once it names an
+    // application.
+    function receiveApplications(list) {
+        directorOrigins = Applications.originsOf(list);
+        framework.applications = list;
+        renderApplications(Log.ERROR);
+        if (gotApplicationConfig)
+            canLoadClientApps = true;
+        health.applicationsReceived(framework.applications);
+        currentAppCheck.start();
+    }
+
+    // A change that a director message makes (see directormessages.js).
+    function applyDirectorChange(change) {
+        for (const name in change.shell)
+            root[name] = change.shell[name];
+        for (const name in change.framework)
+            framework[name] = change.framework[name];
+        if (change.waitSubText !== undefined)
+            connecting.subText = change.waitSubText;
+        if (change.applications !== undefined)
+            receiveApplications(change.applications);
+        if (change.signedToken !== undefined)
+            framework.signedToken(change.signedToken);
     }
 
     // Tells the health report whether the current application has a view on screen, once the
     // applications have replaced the wait screen.
     function checkCurrentApp() {
-        if (!canLoadClientApps)
-            return;
-        const name = framework.currentApp;
-        // A page may have written the list: it need not hold objects, nor be there at all.
-        const app = Array.prototype.find.call(framework.applications || [], entry => entry && String(entry.name) === name);
-        health.currentAppChecked(name, app === undefined ? "absent" : CabVisibility.isShown(app, root) ? "" : "hidden");
+        if (canLoadClientApps)
+            health.currentAppChecked(framework.currentApp, Applications.currentAppProblem(framework.applications, framework.currentApp, root));
     }
 
     function toggleNightMode() {
         nightMode = !nightMode;
         framework.dayNightChanged(nightMode);
         framework.toggleDayNight();
-    }
-
-    // A change of cab state takes the driver to the new default application; a repeated state
-    // leaves the driver's own choice alone.
-    function setOperatedCab(operated) {
-        Log.write(Log.DEBUG, "main::vexoDirectorClient.onMessageReceived()", "Setting operated cab: " + JSON.stringify(operated) + ", current root.isOperatedCab: " + isOperatedCab);
-        const changed = isOperatedCab !== operated;
-        isOperatedCab = Boolean(operated);
-        defaultApp = isOperatedCab ? "tolva" : "qor";
-        if (framework.currentApp !== defaultApp && (!gotOperatedCab || changed)) {
-            framework.lastApp = defaultApp;
-            framework.currentApp = defaultApp;
-        }
-        gotOperatedCab = true;
-        connecting.subText = "Wacht op geconfigureerde applicaties";
     }
 
     x: 0
@@ -172,15 +137,14 @@ Window {
         const args = Qt.application.arguments;
         Log.write(Log.DEBUG, tag, "args: " + args.join(","));
         Log.write(Log.DEBUG, tag, "got VEXO address: " + address);
-        if (settings.logLevel)
-            logLevel = logLevelFromSetting(settings.logLevel);
+        logLevel = LogThreshold.fromSetting(settings.logLevel ?? "");
         // Wrong settings are said before the threshold applies: whatever logLevel says.
         health.checkEndpoint();
-        applyWatchdogInterval(settings.watchdogIntervalMs);
+        satisfier.interval = Settings.watchdogInterval(settings.watchdogIntervalMs, satisfier.interval, serviceWatchdogMs); // qmllint disable unqualified
         Log.setThreshold(logLevel);
         settingsApplied = true;
         Log.write(Log.DEBUG, tag, "canLoadClientApps: " + canLoadClientApps);
-        Log.write(Log.DEBUG, tag, "loaded settings: " + JSON.stringify(settings, root.settingForLog));
+        Log.write(Log.DEBUG, tag, "loaded settings: " + Settings.forLog(settings));
         applyTestMode(args);
     }
 
@@ -222,14 +186,9 @@ Window {
         signal lightSensorChanged(var value)
 
         function signToken(token) {
-            if (root.isTooLongToken(token)) {
-                root.refusedTokens += 1;
-                const level = Log.levelOfRepeat(Log.WARN, root.refusedTokens);
-                Log.write(level, "main::framework.signToken()", "Refused a token longer than " + root.maxTokenLength + " characters" + Log.repeatCount(root.refusedTokens, "refused tokens"));
-                return;
-            }
-            root.refusedTokens = 0;
-            vexoDirectorClient.sendMessage("signToken", token);
+            root.refusedTokens = DirectorMessages.tokensRefused(token, root.refusedTokens);
+            if (root.refusedTokens === 0)
+                vexoDirectorClient.sendMessage("signToken", token);
         }
 
         function showMe(app) {
@@ -242,7 +201,9 @@ Window {
 
         function setBrightness(value) {
             Log.write(Log.DEBUG, "main::framework.setBrightness()", "Value: " + value);
-            brightness = value;
+            const next = ScreenState.brightnessFrom(value, brightness, root.wrongBrightness);
+            root.wrongBrightness = next.wrongInARow;
+            brightness = next.brightness;
         }
 
         function getBrightness() {
@@ -264,37 +225,20 @@ Window {
             return root.nightMode;
         }
 
-        // Completes every entry with inMenu and the three cab visibility fields, then files it
-        // behind or in front of the MENU button and, when it belongs in the menu, into the menu.
+        // Rebuilds the views and the menu from applications, which a page may have written, and
+        // may render again and again: what its lists drop goes by the log's repeat rule.
         function renderApplications() {
-            back.deleteObjects();
-            navbar.deleteObjects();
-            if (!applications)
-                applications = [];
-            const hosted = root.hostedApplications(applications);
-            if (hosted.length !== applications.length)
-                applications = hosted;
-            if (applications.length > 0) {
-                root.gotApplicationConfig = true;
-                lastApp = root.defaultApp;
-                currentApp = root.defaultApp;
-            }
-            for (let i = 0; i < applications.length; ++i) {
-                const app = applications[i];
-                if (!app.hasOwnProperty("inMenu"))
-                    app.inMenu = true;
-                CabVisibility.deriveFields(app);
-                back.createApp(app, app.inMenu);
-                if (app.inMenu === true)
-                    navbar.createMenuButton(app);
-            }
+            const inARow = root.droppingPageLists + 1;
+            const dropped = root.renderApplications(Log.levelOfRepeat(Log.ERROR, inARow), Log.repeatCount(inARow, "such lists"));
+            root.droppingPageLists = dropped ? inARow : 0;
         }
 
         function setCurrentApp(app) {
             const tag = "main::framework.setCurrentApp()";
             Log.write(Log.DEBUG, tag, "Value: " + app);
+            // At debug: a page may ask for the current application at every turn.
             if (app === currentApp) {
-                Log.write(Log.INFO, tag, app + " is already current app");
+                Log.write(Log.DEBUG, tag, app + " is already current app");
                 return;
             }
             lastApp = currentApp;
@@ -303,7 +247,14 @@ Window {
 
         objectName: "framework"
         onCurrentAppChanged: currentAppCheck.start()
-        onBrightnessChanged: root.sendScreenState("main::framework.onBrightnessChanged()")
+        // A page may write the property itself: a value outside the range is brought into it, and
+        // only that reaches the command.
+        onBrightnessChanged: {
+            if (ScreenState.isBrightness(brightness))
+                root.sendScreenState("main::framework.onBrightnessChanged()");
+            else
+                setBrightness(brightness);
+        }
         onScreenDisabledChanged: root.sendScreenState("main::framework.onScreenDisabledChanged()")
         onAutoBrightnessAdjustChanged: root.sendScreenState("main::framework.onAutoBrightnessAdjustChanged()")
     }
@@ -322,65 +273,16 @@ Window {
         address: root.address
         onStatusChanged: function (status, msg) {
             health.linkStatus(status, msg);
-            switch (status) {
-            case "error":
-                connecting.text = "Verbinden is mislukt";
-                // The later match wins: a 502 beside a 403 is reported as the 502.
-                let subText = "Onbekende fout";
-                if (msg.includes("403"))
-                    subText = "Verboden toegang";
-                if (msg.includes("404"))
-                    subText = "Kan server niet vinden";
-                if (msg.includes("502"))
-                    subText = "Server kan componenten niet bereiken";
-                connecting.subText = subText;
-                break;
-            case "connecting":
-                connecting.text = "Aan het verbinden...";
-                if (msg === "opening socket")
-                    connecting.subText = "Transport laag aan het initializeren";
-                else if (msg === "initiating handshake")
-                    connecting.subText = "Gesprek aan het starten";
-                break;
-            case "connected":
-                connecting.text = "Verbonden";
-                connecting.subText = "Wacht op applicatie config";
-                break;
-            }
+            const texts = DirectorMessages.waitScreenTexts(status, msg, connecting);
+            connecting.text = texts.text;
+            connecting.subText = texts.subText;
         }
         onMessageReceived: function (type, data) {
-            const tag = "main::vexoDirectorClient.onMessageReceived()";
-            // A signed token never reaches the log.
-            Log.write(Log.DEBUG, tag, "Type: " + type + " Data: " + (type === "signedToken" ? "" : data));
-            switch (type) {
-            case "applications":
-                Log.write(Log.DEBUG, tag, "Loading applications: " + data);
-                root.directorOrigins = root.originsOf(data);
-                framework.applications = data;
-                framework.renderApplications();
-                if (root.gotApplicationConfig)
-                    root.canLoadClientApps = true;
-                health.applicationsReceived(framework.applications);
-                currentAppCheck.start();
-                break;
-            case "operatedCab":
-                root.setOperatedCab(data);
-                break;
-            case "signedToken":
-                Log.write(Log.DEBUG, tag, "Got signedToken: ");
-                // Empty text, false, 0 and null carry no token.
-                if (data)
-                    framework.signedToken(data);
-                break;
-            case "movementNumber":
-                Log.write(Log.DEBUG, tag, "Setting movementNumber: " + JSON.stringify(data));
-                framework.movementNumber = data;
-                break;
-            case "rollingStockUnitNumber":
-                Log.write(Log.DEBUG, tag, "Setting rollingStockNumber: " + JSON.stringify(data));
-                framework.rollingStockNumber = data;
-                break;
-            }
+            root.applyDirectorChange(DirectorMessages.received(type, data, {
+                        "isOperatedCab": root.isOperatedCab,
+                        "gotOperatedCab": root.gotOperatedCab,
+                        "currentApp": framework.currentApp
+                    }));
         }
     }
 
@@ -397,7 +299,9 @@ Window {
         id: health
 
         objectName: "health"
+        settingsError: root.settingsError
         endpointSetting: root.settings.vexoDirectorEdgeEndpoint
+        retryInterval: vexoDirectorClient.reconnectInterval
         applicationsShown: root.canLoadClientApps
     }
 

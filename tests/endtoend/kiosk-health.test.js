@@ -86,11 +86,25 @@ test('a link that keeps dropping is said once, not each time', async (t) => {
         if (connections <= 3) setTimeout(() => director.restart(), 300);
     });
     await waitFor(() => connections === 4, 4 * TIMEOUT_MS, 'the link back after three drops');
+    // The first drop is a loss; the 2nd and 3rd in a row are not said again (the 10th would be).
     const lines = shellLines(kiosk).filter((line) => line.startsWith('ShellHealth::'));
-    assert.strictEqual(lines.length, 4, JSON.stringify(lines));
+    assert.strictEqual(lines.length, 3, JSON.stringify(lines));
     assert.strictEqual(lines[0], `ShellHealth::health.linkStatus() - * - I - Connected to the director at ${director.url}`);
     assert.match(lines[1], /^ShellHealth::health\.linkDown\(\) - \* - W - Lost the director at /);
     assert.match(lines[2], /^ShellHealth::health\.linkStatus\(\) - \* - I - Reconnected to the director at /);
-    const keepsDropping = `The link to the director at ${director.url} keeps dropping: 2 drops in 1 min; the last: `;
-    assert.match(lines[3], new RegExp(`^ShellHealth::health\\.linkDown\\(\\) - \\* - W - ${keepsDropping}`));
+});
+
+// A director behind a gateway's path prefix: the kiosk asks for "<prefix>/socket.io?...", which
+// the director completes to "<prefix>/socket.io/?..." as VexoKiosk(1) shows.
+test('a director below a path prefix', async (t) => {
+    const director = await startDirector({ path: '/vexo', log: jsonLog('director', process.stderr) });
+    t.after(() => director.stop());
+    const connections = [];
+    director.on('connection', (connection) => connections.push(connection.url));
+    const kiosk = startKiosk({ vexoDirectorEdgeEndpoint: director.url, cachePath: 'cache', logLevel: 'info' });
+    t.after(() => kiosk.stop());
+    assert.match(director.url, /^ws:\/\/127\.0\.0\.1:\d+\/vexo$/);
+    await waitFor(() => linesWith(kiosk, `I - Connected to the director at ${director.url}`).length > 0, TIMEOUT_MS,
+        'connected below the prefix');
+    assert.match(connections[0], /^\/vexo\/socket\.io\?EIO=3&transport=websocket&device-ip=/);
 });

@@ -131,32 +131,37 @@ function watchdogRuns(kiosk, count) {
 }
 
 // Below "debug" the host writes no debug line of its own, not even at start or for the watchdog's
-// runs, and the shell none once it has read its settings (its first two lines come before). The
-// host's one line at info names its version and the settings file.
+// runs, and the shell none once it has read its settings (its first two lines come before).
+function debugLines(lines) {
+    return lines
+        .filter((line) => / - D - |^kiosk: (Got args: |QUrl\(|Application::|Cannot create  )/.test(line))
+        .filter((line) => !/ - main::root\.onCompleted\(\) - \* - D - (args|got VEXO address): /.test(line));
+}
+
+// The host's one line at info names its version and the settings file.
 test('the kiosk at logLevel info writes no debug line', async (t) => {
     const kiosk = startKiosk({ cachePath: 'cache', logLevel: 'info', watchdogIntervalMs: 1000 });
     t.after(() => kiosk.stop());
     await watchdogRuns(kiosk, 3);
     const lines = kiosk.output().split('\n');
-    const debugLines = lines
-        .filter((line) => / - D - |^kiosk: (Got args: |QUrl\(|Application::)/.test(line))
-        .filter((line) => !/ - main::root\.onCompleted\(\) - \* - D - (args|got VEXO address): /.test(line));
-    assert.deepStrictEqual(debugLines, []);
+    assert.deepStrictEqual(debugLines(lines), []);
     assert.deepStrictEqual(lines.filter((line) => line.startsWith('kiosk: ')),
         [`kiosk: VexoKiosk ${process.env.KIOSK_VERSION} with the settings file ${kiosk.settingsPath}`]);
 });
 
 // Said once each, as warnings, even at logLevel "fatal"; the kiosk starts all the same.
 test('wrong settings are said once, whatever logLevel says', async (t) => {
+    // The file is never read, so its logLevel does not apply: the warning shows, and without
+    // settings the log shows information, not every step (a watchdog run is one 5 s apart).
     await t.test('a settings file that is not valid JSON', async (t) => {
-        // The file is never read, so its logLevel does not apply: the warning shows without one.
-        const kiosk = startKiosk('{"cachePath": "cache", "logLevel": "fatal", "watchdogIntervalMs": 200,}');
+        const kiosk = startKiosk('{"cachePath": "cache", "logLevel": "debug", "watchdogIntervalMs": 200,}');
         t.after(() => kiosk.stop());
-        await waitFor(() => kiosk.output().includes(' - canLoadClientApps: false'), 30000, 'the shell started');
-        const warnings = kiosk.output().split('\n').filter((line) => line.startsWith('kiosk: No settings'));
-        assert.deepStrictEqual(warnings, [
+        await watchdogRuns(kiosk, 2);
+        const lines = kiosk.output().split('\n');
+        assert.deepStrictEqual(lines.filter((line) => line.startsWith('kiosk: No settings')), [
             `kiosk: No settings, the kiosk starts without them: invalid JSON file '${kiosk.settingsPath}' at offset 71`,
         ]);
+        assert.deepStrictEqual(debugLines(lines), []);
     });
 
     await t.test('a cache directory that cannot be made and certificate files that cannot be read', async (t) => {
@@ -199,21 +204,21 @@ test('--help and --version answer and exit', () => {
 });
 
 // The shell's wrong settings, as warnings once each, whatever logLevel says: a director address
-// without a scheme (the link then stays idle) and a watchdog interval beyond the service's
-// watchdog.
+// without a scheme (the link then stays idle) and a watchdog interval beyond half of the
+// service's watchdog, which systemd gives as WATCHDOG_USEC.
 test('wrong shell settings are said once at logLevel fatal', async (t) => {
     const kiosk = startKiosk({
         cachePath: 'cache',
         logLevel: 'fatal',
         vexoDirectorEdgeEndpoint: '127.0.0.1:8080',
         watchdogIntervalMs: 60000,
-    });
+    }, { WATCHDOG_USEC: '30000000' });
     t.after(() => kiosk.stop());
     await watchdogRuns(kiosk, 2);
     const warnings = kiosk.output().split('\n').filter((line) => / - W - /.test(line)).map((line) => line.replace(/^.* - W - /, ''));
     assert.deepStrictEqual(warnings, [
         'No director link: vexoDirectorEdgeEndpoint "127.0.0.1:8080" is not used, it has no scheme; ' +
-        'it must be ws://host:port or wss://host:port',
+        'it must be ws://host[:port][/path] or wss://host[:port][/path]',
         'watchdogIntervalMs 60000 is not used: it must be a whole number of milliseconds from 1000 to 15000; ' +
         'the watchdog runs every 5000 ms',
     ]);

@@ -2,14 +2,15 @@
 //
 // The kiosk asks for "/socket.io?EIO=3&transport=websocket&device-ip=..." without the slash that
 // Engine.IO's path check requires; the path is completed here, before Engine.IO sees the request,
-// and the kiosk's own address is kept as it came (`connection` events report it).
+// and the kiosk's own address is kept as it came (`connection` events report it). With `path`
+// (such as "/vexo") the director is served below it, as behind a gateway's prefix.
 //
 // A browser sends an Origin header with every WebSocket and cross-origin request; the kiosk's
 // link sends none. A connection that carries one comes from a web page (a hosted application,
 // or any page that a link reached) and is refused, so that no page can speak as the panel.
 //
-// Module: `const director = await startDirector({ pingInterval, pingTimeout, tls })`, then
-// `director.url`, `director.send(name, data)`, `director.restart()`, `director.stop()`, and the
+// Module: `const director = await startDirector({ pingInterval, pingTimeout, tls, path })`, then
+// `director.url` (with the path), `director.send(name, data)`, `director.restart()`, `director.stop()`, and the
 // events 'connection' {id, url, deviceIp, client}, 'refused' {origin, client}, 'message'
 // {id, name, data}, 'disconnect' {id, reason}; client is the common name of the client certificate
 // the connection offered (empty without one). With `tls` ({key, cert, ...}: Node's TLS server
@@ -24,14 +25,16 @@ import { EventEmitter } from 'node:events';
 import socketIo from 'socket.io';
 import { jsonLog } from './json-log.js';
 
-const KIOSK_PATH = '/socket.io?';
 // Refused connections are logged once per origin, for this many origins.
 const LOGGED_ORIGINS = 100;
 const LOGGED_ORIGIN_LENGTH = 200;
 
-function completeEnginePath(req) {
-    req.kioskUrl = req.url;
-    if (req.url.startsWith(KIOSK_PATH)) req.url = '/socket.io/?' + req.url.slice(KIOSK_PATH.length);
+function engineRequestPath(path) {
+    const kioskPath = `${path}/socket.io?`;
+    return (req) => {
+        req.kioskUrl = req.url;
+        if (req.url.startsWith(kioskPath)) req.url = `${path}/socket.io/?` + req.url.slice(kioskPath.length);
+    };
 }
 
 function clientName(req) {
@@ -40,11 +43,12 @@ function clientName(req) {
 }
 
 class Director extends EventEmitter {
-    constructor({ port = 0, pingInterval = 25000, pingTimeout = 20000, tls = null, log = jsonLog('director') } = {}) {
+    constructor({ port = 0, pingInterval = 25000, pingTimeout = 20000, tls = null, path = '', log = jsonLog('director') } = {}) {
         super();
         this.port = port;
         this.tls = tls;
-        this.options = { pingInterval, pingTimeout, serveClient: false };
+        this.path = path;
+        this.options = { pingInterval, pingTimeout, serveClient: false, path: `${path}/socket.io` };
         this.log = log;
         this.io = null;
         this.tcpSockets = new Set();
@@ -52,7 +56,7 @@ class Director extends EventEmitter {
     }
 
     get url() {
-        return `${this.tls ? 'wss' : 'ws'}://127.0.0.1:${this.port}`;
+        return `${this.tls ? 'wss' : 'ws'}://127.0.0.1:${this.port}${this.path}`;
     }
 
     async start() {
@@ -62,6 +66,7 @@ class Director extends EventEmitter {
         };
         const server = this.tls ? https.createServer(this.tls, notFound) : http.createServer(notFound);
         this.io = socketIo(server, { ...this.options, allowRequest: (req, answer) => this.allowRequest(req, answer) });
+        const completeEnginePath = engineRequestPath(this.path);
         server.prependListener('request', completeEnginePath);
         server.prependListener('upgrade', completeEnginePath);
         server.on('connection', (tcp) => {

@@ -4,6 +4,7 @@
 #include "hostlog.h"
 #include "jsonfile.h"
 #include "logcapture.h"
+#include "loglevel.h"
 #include "startup.h"
 #include "testcertificates.h"
 #include "textescapes.h"
@@ -37,6 +38,8 @@ private slots:
     void cacheDirectory();
     void shellSettings_data();
     void shellSettings();
+    void logThreshold_data();
+    void logThreshold();
     void hostLogLevel_data();
     void hostLogLevel();
     void logEscapes_data();
@@ -46,6 +49,8 @@ private slots:
     void tlsDefault();
 
     void tlsDefaultKeepsSystemRoots();
+    void serviceWatchdog_data();
+    void serviceWatchdog();
     void ipAddress_data();
     void ipAddress();
     void hangingIpAddressCommandIsLeftRunning();
@@ -232,6 +237,11 @@ void TestStartup::settingsFile()
     QCOMPARE(settings.isObject(), warning.isEmpty());
     QCOMPARE(lines, warning.isEmpty() ? QStringList() : QStringList(warning.arg(logged)));
     QVERIFY(!logged.contains('\n'));
+    // The documents get the reason as it is: their log lines and the status escape it.
+    const QString reason = warning.isEmpty()
+                               ? QString()
+                               : warning.section(QStringLiteral(": "), 1).arg(file.fileName());
+    QCOMPARE(settingsError(settingsFile, settings), reason);
 }
 
 void TestStartup::hostSettings_data()
@@ -341,6 +351,32 @@ void TestStartup::shellSettings()
     QCOMPARE(::shellSettings(settings, directory), published);
 }
 
+void TestStartup::logThreshold_data()
+{
+    QTest::addColumn<QString>("logLevel");
+    QTest::addColumn<int>("threshold");
+
+    QTest::newRow("fatal") << "fatal" << 0;
+    QTest::newRow("error, in capitals") << "ERROR" << 1;
+    QTest::newRow("warn, in mixed case") << "Warn" << 2;
+    QTest::newRow("info") << "info" << 3;
+    QTest::newRow("debug") << "debug" << 4;
+    QTest::newRow("unknown") << "verbose" << 3;
+    QTest::newRow("a name and a blank") << "debug " << 3;
+    QTest::newRow("none") << "" << 3;
+}
+
+// The level names of the host's lines and the shell's, as LogThreshold gives them to the
+// documents too.
+void TestStartup::logThreshold()
+{
+    QFETCH(QString, logLevel);
+    QFETCH(int, threshold);
+
+    QCOMPARE(logThresholdFromSetting(logLevel), threshold);
+    QCOMPARE(LogThreshold().fromSetting(logLevel), threshold);
+}
+
 void TestStartup::hostLogLevel_data()
 {
     QTest::addColumn<QString>("logLevel");
@@ -353,8 +389,8 @@ void TestStartup::hostLogLevel_data()
     // The host's warnings say what is wrong: they show at every level.
     QTest::newRow("error") << "error" << all.mid(2);
     QTest::newRow("fatal") << "fatal" << all.mid(2);
-    QTest::newRow("unknown") << "verbose" << all;
-    QTest::newRow("none") << "" << all;
+    QTest::newRow("unknown") << "verbose" << all.mid(1);
+    QTest::newRow("none") << "" << all.mid(1);
 }
 
 // The host's lines written before the level is known are held back and then follow it, like
@@ -523,6 +559,34 @@ void TestStartup::tlsDefaultKeepsSystemRoots()
     const QList<QSslCertificate> expected = QSslConfiguration::systemCaCertificates() +
                                             QList{m_caCertificate, m_selfSignedCaCertificate};
     QCOMPARE(QSslConfiguration::defaultConfiguration().caCertificates(), expected);
+}
+
+void TestStartup::serviceWatchdog_data()
+{
+    QTest::addColumn<QByteArray>("watchdogUsec");
+    QTest::addColumn<int>("milliseconds");
+
+    QTest::newRow("WatchdogSec=30s") << QByteArray("30000000") << 30000;
+    QTest::newRow("a part of a millisecond dropped") << QByteArray("2500999") << 2500;
+    QTest::newRow("beyond what an interval holds") << QByteArray("99999999999999") << INT_MAX;
+    QTest::newRow("not set") << QByteArray() << 0;
+    QTest::newRow("zero") << QByteArray("0") << 0;
+    QTest::newRow("negative") << QByteArray("-30000000") << 0;
+    QTest::newRow("not a number") << QByteArray("30s") << 0;
+}
+
+void TestStartup::serviceWatchdog()
+{
+    QFETCH(QByteArray, watchdogUsec);
+    QFETCH(int, milliseconds);
+
+    if (watchdogUsec.isNull())
+        qunsetenv("WATCHDOG_USEC");
+    else
+        qputenv("WATCHDOG_USEC", watchdogUsec);
+    const int result = serviceWatchdogMs();
+    qunsetenv("WATCHDOG_USEC");
+    QCOMPARE(result, milliseconds);
 }
 
 void TestStartup::ipAddress_data()

@@ -16,8 +16,12 @@ Item {
     property bool gotOperatedCab: false
     property bool isOperatedCab: false
     readonly property var servers: TestSupport.startPageServer()
-    // The shell window and its framework object, of types the bundle defines.
-    readonly property var shell: Qt.createComponent("qrc:/main").createObject(null)
+    // The shell window and its framework object, of types the bundle defines; every line written.
+    readonly property var shell: Qt.createComponent("qrc:/main").createObject(null, {
+            "settings": {
+                "logLevel": "debug"
+            }
+        })
     readonly property var directorOrigins: [WebAddress.originOf(servers.http), WebAddress.originOf(servers.https)] // qmllint disable unqualified
     property var framework: null
 

@@ -11,15 +11,21 @@ TestCase {
     property var shell: null
     property int callLogStart: 0
 
-    function createShell(settings) {
+    // A shell window with the settings, and with the window's other properties as given (such as
+    // settingsError, as the host gives it). Without settings it writes every line (logLevel
+    // "debug"); with null it has none, as when the settings file cannot be read.
+    function createShell(settings, properties) {
         const component = Qt.createComponent("qrc:/main");
         verify(component.status === Component.Ready, component.errorString());
         callLogStart = TestSupport.readFile(TestSupport.env("FAKE_COMMAND_LOG")).length;
         TestSupport.clearLog();
-        // Without settings the shell reads appSettings, which this runner leaves undefined.
-        shell = settings === undefined ? component.createObject(null) : component.createObject(null, {
-                "settings": settings
-            });
+        const given = settings === undefined ? {
+            "logLevel": "debug"
+        } : settings;
+        // With null the shell reads appSettings, which this runner leaves undefined.
+        shell = component.createObject(null, Object.assign(given === null ? {} : {
+                    "settings": given
+                }, properties));
         verify(shell !== null);
         // The window's content takes the window's size once the window is on the screen.
         tryVerify(() => shell.contentItem.width === shell.width && shell.contentItem.height === shell.height);

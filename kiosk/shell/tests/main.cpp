@@ -1,10 +1,10 @@
 // Runs one QML test file (-input <file>) with what the kiosk gives its documents: the web engine
 // initialised before the application object, the host's types of module "Application", the
-// resource bundle under "qrc:/" and the three context properties: ipAddress from
-// KIOSK_TEST_IP_ADDRESS (empty when unset), appSettings undefined and appPath empty (the tests give
-// their documents settings of their own); and for the tests themselves module KioskTest, the
-// singleton TestSupport. KIOSK_TEST_OPENGL_ES=1 asks for an OpenGL ES context, as the panel's
-// display (eglfs) gives.
+// resource bundle under "qrc:/" and the context properties: ipAddress from KIOSK_TEST_IP_ADDRESS
+// (empty when unset), appSettings undefined and appSettingsError and appPath empty (the tests give
+// their documents settings of their own), serviceWatchdogMs from WATCHDOG_USEC as the kiosk takes
+// it; and for the tests themselves module KioskTest, the singleton TestSupport.
+// KIOSK_TEST_OPENGL_ES=1 asks for an OpenGL ES context, as the panel's display (eglfs) gives.
 #include "compileddocuments.h"
 #include "startup.h"
 
@@ -29,6 +29,8 @@ public slots:
                                     qEnvironmentVariable("KIOSK_TEST_IP_ADDRESS"));
         context->setContextProperty(QStringLiteral("appSettings"), QVariant());
         context->setContextProperty(QStringLiteral("appPath"), QUrl());
+        context->setContextProperty(QStringLiteral("appSettingsError"), QString());
+        context->setContextProperty(QStringLiteral("serviceWatchdogMs"), serviceWatchdogMs());
     }
 };
 

@@ -15,7 +15,8 @@ ShellTestCase {
 
     function settings(extra) {
         return Object.assign({
-                "cachePath": TestSupport.env("KIOSK_TEST_CACHE_DIR")
+                "cachePath": TestSupport.env("KIOSK_TEST_CACHE_DIR"),
+                "logLevel": "debug"
             }, extra);
     }
 
@@ -305,67 +306,46 @@ ShellTestCase {
         compare(framework.currentApp, "alarm");
     }
 
-    function test_only_web_addresses_become_views_data() {
-        // Each address carries a token that must not reach the log.
-        return [{
-                "tag": "local file",
-                "url": "file:///etc/passwd?c2VjcmV0",
-                "dropped": "scheme \"file\""
-            }, {
-                "tag": "data",
-                "url": "data:text/html,<script>c2VjcmV0</script>",
-                "dropped": "scheme \"data\""
-            }, {
-                "tag": "javascript",
-                "url": "javascript:alert('c2VjcmV0')",
-                "dropped": "scheme \"javascript\""
-            }, {
-                "tag": "resource",
-                "url": "qrc:/main?c2VjcmV0",
-                "dropped": "scheme \"qrc\""
-            }, {
-                "tag": "about",
-                "url": "about:blank#c2VjcmV0",
-                "dropped": "scheme \"about\""
-            }, {
-                "tag": "ftp",
-                "url": "ftp://127.0.0.1/c2VjcmV0",
-                "dropped": "scheme \"ftp\""
-            }, {
-                "tag": "http without a host",
-                "url": "http:///pages/plain.html?c2VjcmV0",
-                "dropped": "scheme \"http\""
-            }, {
-                "tag": "relative",
-                "url": "pages/plain.html?c2VjcmV0",
-                "dropped": "no scheme"
-            }, {
-                "tag": "empty",
-                "url": "",
-                "dropped": "no scheme"
-            }, {
-                "tag": "absent",
-                "url": undefined,
-                "dropped": "no scheme"
-            }, {
-                "tag": "scheme in capitals",
-                "url": "HTTP" + pages.http.substring(4) + "/pages/plain.html?app",
-                "dropped": ""
-            }];
-    }
-
-    function test_only_web_addresses_become_views(data) {
+    // A dropped entry gets neither a view nor a menu button, and leaves the director's list.
+    function test_only_web_addresses_become_views() {
         createShell(settings());
         const framework = part("framework");
-        const app = entry("app");
-        app.url = data.url;
-        send("applications", [entry("qor"), app, entry("dora")]);
-        const kept = data.dropped === "" ? ["qor", "app", "dora"] : ["qor", "dora"];
-        compare(viewNames("appsBehindMenu"), kept);
-        compare(menuButtons().map(button => button.app), kept);
-        compare(framework.applications.map(application => application.name), kept);
-        compare(TestSupport.shellLines(renderTag), data.dropped === "" ? [] : ["E - Dropped application \"app\", not a web address: " + data.dropped]);
-        verify(TestSupport.logLines().every(line => line.indexOf("c2VjcmV0") === -1), "a dropped address in the log");
+        send("applications", [entry("qor"), entry("app", {
+                        "url": "file:///etc/passwd?c2VjcmV0"
+                    }), entry("dora")]);
+        compare(viewNames("appsBehindMenu"), ["qor", "dora"]);
+        compare(menuButtons().map(button => button.app), ["qor", "dora"]);
+        compare(framework.applications.map(application => application.name), ["qor", "dora"]);
+        compare(TestSupport.shellLines(renderTag), ["E - Dropped application \"app\", not a web address: scheme \"file\""]);
+    }
+
+    // A page may write a list of its own and render it at each of its loads: what its lists drop
+    // goes by the log's repeat rule, while the director's lists are said each time.
+    function test_page_lists_rendered_again_and_again() {
+        createShell(settings());
+        const framework = part("framework");
+        const list = () => [entry("qor"), entry("app", {
+                        "url": "file:///etc/passwd"
+                    })];
+        for (let i = 0; i < 10; ++i) {
+            framework.applications = list();
+            framework.renderApplications();
+        }
+        compare(viewNames("appsBehindMenu"), ["qor"]);
+        const dropped = "Dropped application \"app\", not a web address: scheme \"file\"";
+        const lines = TestSupport.shellLines(renderTag);
+        compare(lines.length, 10);
+        compare(lines.filter(line => !line.startsWith("D - ")), ["E - " + dropped, "E - " + dropped + " (10 such lists in a row)"]);
+        TestSupport.clearLog();
+        send("applications", list());
+        send("applications", list());
+        compare(TestSupport.shellLines(renderTag), ["E - " + dropped, "E - " + dropped]);
+        TestSupport.clearLog();
+        framework.applications = [entry("qor")];
+        framework.renderApplications();
+        framework.applications = list();
+        framework.renderApplications();
+        compare(TestSupport.shellLines(renderTag), ["E - " + dropped], "a list that drops nothing ends the row");
     }
 
     function test_entries_of_a_list_are_capped() {
@@ -377,7 +357,6 @@ ShellTestCase {
                         "inMenu": false
                     }));
         send("applications", list);
-        compare(shell.maxApplications, 32);
         compare(viewNames("appsInFrontMenu"), list.slice(0, 32).map(app => app.name));
         compare(framework.applications.length, 32);
         compare(TestSupport.shellLines(renderTag), ["E - Dropped 8 applications after the first 32"]);
@@ -534,96 +513,21 @@ ShellTestCase {
         verify(TestSupport.logLines().every(line => line.indexOf("c2lnbmVkLTdmM2E") === -1), "a signed token in the log");
     }
 
-    function test_wait_screen_texts_data() {
-        return [{
-                "tag": "error",
-                "status": "error",
-                "msg": "Connection refused",
-                "text": "Verbinden is mislukt",
-                "subText": "Onbekende fout"
-            }, {
-                "tag": "403",
-                "status": "error",
-                "msg": "Unexpected HTTP status 403",
-                "text": "Verbinden is mislukt",
-                "subText": "Verboden toegang"
-            }, {
-                "tag": "404",
-                "status": "error",
-                "msg": "404 Not Found",
-                "text": "Verbinden is mislukt",
-                "subText": "Kan server niet vinden"
-            }, {
-                "tag": "502",
-                "status": "error",
-                "msg": "Bad Gateway (502)",
-                "text": "Verbinden is mislukt",
-                "subText": "Server kan componenten niet bereiken"
-            }, {
-                "tag": "403 and 502",
-                "status": "error",
-                "msg": "403 then 502",
-                "text": "Verbinden is mislukt",
-                "subText": "Server kan componenten niet bereiken"
-            }, {
-                "tag": "502 and 404",
-                "status": "error",
-                "msg": "502 after 404",
-                "text": "Verbinden is mislukt",
-                "subText": "Server kan componenten niet bereiken"
-            }, {
-                "tag": "opening socket",
-                "status": "connecting",
-                "msg": "opening socket",
-                "text": "Aan het verbinden...",
-                "subText": "Transport laag aan het initializeren"
-            }, {
-                "tag": "initiating handshake",
-                "status": "connecting",
-                "msg": "initiating handshake",
-                "text": "Aan het verbinden...",
-                "subText": "Gesprek aan het starten"
-            }, {
-                "tag": "other connecting text",
-                "status": "connecting",
-                "msg": "retrying",
-                "text": "Aan het verbinden...",
-                "subText": "Onbekende fout"
-            }, {
-                "tag": "connected",
-                "status": "connected",
-                "msg": "",
-                "text": "Verbonden",
-                "subText": "Wacht op applicatie config"
-            }, {
-                "tag": "closing",
-                "status": "closing",
-                "msg": "",
-                "text": "Verbinden is mislukt",
-                "subText": "Onbekende fout"
-            }, {
-                "tag": "closed",
-                "status": "closed",
-                "msg": "",
-                "text": "Verbinden is mislukt",
-                "subText": "Onbekende fout"
-            }, {
-                "tag": "other status",
-                "status": "paused",
-                "msg": "403",
-                "text": "Verbinden is mislukt",
-                "subText": "Onbekende fout"
-            }];
-    }
-
-    function test_wait_screen_texts(data) {
+    // The link's statuses reach the wait screen: a status that says nothing new leaves its texts.
+    function test_wait_screen_texts() {
         createShell();
         const connecting = part("connecting");
-        compare([connecting.text, connecting.subText, connecting.visible], ["Aan het verbinden...", "", true]);
-        // A plain error first, so that unchanged texts show.
-        part("vexoDirectorClient").statusChanged("error", "");
-        part("vexoDirectorClient").statusChanged(data.status, data.msg);
-        compare([connecting.text, connecting.subText], [data.text, data.subText]);
+        const link = part("vexoDirectorClient");
+        const texts = () => [connecting.text, connecting.subText];
+        compare(texts().concat(connecting.visible), ["Aan het verbinden...", "", true]);
+        link.statusChanged("connecting", "opening socket");
+        compare(texts(), ["Aan het verbinden...", "Transport laag aan het initializeren"]);
+        link.statusChanged("error", "Unexpected HTTP status 403");
+        compare(texts(), ["Verbinden is mislukt", "Verboden toegang"]);
+        link.statusChanged("closed", "");
+        compare(texts(), ["Verbinden is mislukt", "Verboden toegang"]);
+        link.statusChanged("connected", "");
+        compare(texts(), ["Verbonden", "Wacht op applicatie config"]);
     }
 
     function test_wait_screen_gone_for_good() {
@@ -635,6 +539,15 @@ ShellTestCase {
         part("vexoDirectorClient").statusChanged("error", "403");
         send("applications", []);
         compare([connecting.text, connecting.subText, connecting.visible], ["Verbinden is mislukt", "Verboden toegang", false]);
+    }
+
+    // A director behind a gateway's path: the link asks for its own path below that one.
+    function test_director_below_a_path() {
+        createShell(settings({
+                    "vexoDirectorEdgeEndpoint": String(director.url).replace(/\/$/, "") + "/panels/vexo"
+                }));
+        tryVerify(() => part("vexoDirectorClient").connected, 10000, "connected to the director");
+        compare(director.requested, "/panels/vexo/socket.io?EIO=3&transport=websocket&device-ip=10.0.0.7");
     }
 
     function test_sign_token_only_while_connected() {
@@ -707,12 +620,16 @@ ShellTestCase {
 
         property var received: []
         property var client: null
+        // The path and query of the last connection.
+        property string requested: ""
 
         host: "127.0.0.1" // qmllint disable
         port: 0
         listen: true
         onClientConnected: function (webSocket) {
             client = webSocket;
+            const address = String(webSocket.url);
+            requested = address.substring(address.indexOf("/", address.indexOf("//") + 2));
             webSocket.textMessageReceived.connect(message => received.push(message));
             webSocket.sendTextMessage("0{\"sid\":\"1\",\"upgrades\":[],\"pingInterval\":25000,\"pingTimeout\":20000}");
             webSocket.sendTextMessage("40");

@@ -25,46 +25,25 @@ ShellTestCase {
         verify(TestSupport.logLines().every(line => line.indexOf("pass-phrase-1234") === -1)); // qmllint disable
     }
 
+    // Without settings the log shows information, not every step of the kiosk.
     function test_without_settings_file() {
         compare(appSettings, undefined); // qmllint disable unqualified
-        createShell();
-        compare(TestSupport.shellLines("main::root.onCompleted()").slice(2), ["D - canLoadClientApps: false", "D - loaded settings: {}"]);
-        compare([shell.logLevel, shell.flags, part("satisfier").interval], [Log.DEBUG, Qt.Window | Qt.FramelessWindowHint, 5000]);
+        createShell(null);
+        compare(TestSupport.shellLines("main::root.onCompleted()"), firstLines());
+        compare([shell.logLevel, shell.flags, part("satisfier").interval], [Log.INFO, Qt.Window | Qt.FramelessWindowHint, 5000]);
     }
 
+    // The setting's threshold, as the host names the levels (tst_startup.cpp), filters the shell's
+    // lines.
     function test_log_level_data() {
         return [{
-                "tag": "WARN",
-                "setting": "WARN",
-                "level": 2
-            }, {
                 "tag": "Warn",
                 "setting": "Warn",
                 "level": 2
             }, {
-                "tag": "info",
-                "setting": "info",
-                "level": 3
-            }, {
-                "tag": "error",
-                "setting": "error",
-                "level": 1
-            }, {
-                "tag": "Fatal",
-                "setting": "Fatal",
-                "level": 0
-            }, {
-                "tag": "unknown text",
-                "setting": "verbose",
-                "level": 4
-            }, {
-                "tag": "empty",
-                "setting": "",
-                "level": 4
-            }, {
                 "tag": "absent",
                 "setting": undefined,
-                "level": 4
+                "level": 3
             }];
     }
 
@@ -86,59 +65,18 @@ ShellTestCase {
         compare(TestSupport.shellLines("main::root.onCompleted()"), firstLines());
     }
 
+    // The setting reaches the satisfier, and a refused one is said (the values: tst_settings.qml).
     function test_watchdog_interval_setting_data() {
-        // A refused value leaves 5000 and is said once, as a warning.
-        const refused = shown => ["W - watchdogIntervalMs " + shown + " is not used: it must be a whole number of milliseconds from 1000 to 15000; the watchdog runs every 5000 ms"];
         return [{
                 "tag": "set",
                 "setting": 2000,
                 "interval": 2000,
                 "lines": []
             }, {
-                "tag": "shortest",
-                "setting": 1000,
-                "interval": 1000,
-                "lines": []
-            }, {
-                "tag": "longest",
-                "setting": 15000,
-                "interval": 15000,
-                "lines": []
-            }, {
-                "tag": "zero",
-                "setting": 0,
-                "interval": 5000,
-                "lines": []
-            }, {
-                "tag": "absent",
-                "setting": undefined,
-                "interval": 5000,
-                "lines": []
-            }, {
-                "tag": "negative",
-                "setting": -1,
-                "interval": 5000,
-                "lines": refused("-1")
-            }, {
-                "tag": "too short",
-                "setting": 10,
-                "interval": 5000,
-                "lines": refused("10")
-            }, {
                 "tag": "beyond the service's watchdog",
                 "setting": 60000,
                 "interval": 5000,
-                "lines": refused("60000")
-            }, {
-                "tag": "text",
-                "setting": "abc",
-                "interval": 5000,
-                "lines": refused("\"abc\"")
-            }, {
-                "tag": "fraction",
-                "setting": 2500.5,
-                "interval": 5000,
-                "lines": refused("2500.5")
+                "lines": ["W - watchdogIntervalMs 60000 is not used: it must be a whole number of milliseconds from 1000 to 15000; the watchdog runs every 5000 ms"]
             }];
     }
 
@@ -212,13 +150,15 @@ ShellTestCase {
             compare([framework.currentApp, framework.lastApp], [current, last], call + " " + app);
             const expected = ["D - Value: " + name];
             if (wasCurrent === name)
-                expected.push("I - " + name + " is already current app");
+                expected.push("D - " + name + " is already current app");
             compare(TestSupport.shellLines("main::framework.setCurrentApp()"), expected);
         }
     }
 
     function test_screen_state_command_data() {
-        // Each step: what is done, then the arguments of the commands it runs.
+        // Each step: what is done, then the arguments of the commands it runs. Only a brightness
+        // that the command takes reaches it, also when a page writes the property itself, and
+        // the flags always get through.
         return [{
                 "tag": "brightness",
                 "steps": [[f => f.setBrightness(80), ["80 1 1"]], [f => f.setBrightness(80), []], [f => f.brightness = 5, ["5 1 1"]]]
@@ -228,6 +168,15 @@ ShellTestCase {
             }, {
                 "tag": "screen off and on",
                 "steps": [[f => f.disableScreen(), ["100 1 0"]], [f => f.disableScreen(), []], [f => f.enableScreen(), ["100 1 1"]]]
+            }, {
+                "tag": "brightness out of range",
+                "steps": [[f => f.setBrightness(150), []], [f => f.setBrightness(-20), ["0 1 1"]], [f => f.setBrightness("bright"), []]]
+            }, {
+                "tag": "flags after a brightness out of range",
+                "steps": [[f => f.setBrightness(150), []], [f => f.disableScreen(), ["100 1 0"]], [f => f.autoBrightnessAdjust = false, ["100 0 0"]]]
+            }, {
+                "tag": "brightness written out of range",
+                "steps": [[f => f.brightness = 250, ["100 1 1"]], [f => f.brightness = 40, ["40 1 1"]], [f => f.brightness = -1, ["0 1 1"]]]
             }];
     }
 

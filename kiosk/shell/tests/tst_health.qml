@@ -67,17 +67,33 @@ ShellTestCase {
                 "setting": "http://127.0.0.1:8080",
                 "problem": "its scheme is \"http\", not ws or wss"
             }, {
+                "tag": "a gateway's path",
+                "setting": "wss://gateway.example/vexo",
+                "problem": ""
+            }, {
+                "tag": "a path of two parts, after a port",
+                "setting": "ws://127.0.0.1:8080/panels/vexo",
+                "problem": ""
+            }, {
                 "tag": "trailing slash",
                 "setting": "ws://127.0.0.1:8080/",
-                "problem": "a path, query or fragment follows the host and port (a trailing slash)"
+                "problem": "it ends in a slash, and the link adds /socket.io itself"
             }, {
-                "tag": "path",
-                "setting": "wss://127.0.0.1:8080/socket.io",
-                "problem": "a path, query or fragment follows the host and port (\"/\")"
+                "tag": "a path with a trailing slash",
+                "setting": "wss://gateway.example/vexo/",
+                "problem": "it ends in a slash, and the link adds /socket.io itself"
+            }, {
+                "tag": "a path with an empty part",
+                "setting": "wss://gateway.example//vexo",
+                "problem": "its path has an empty part (//)"
             }, {
                 "tag": "query",
                 "setting": "ws://127.0.0.1:8080?EIO=3",
-                "problem": "a path, query or fragment follows the host and port (\"?\")"
+                "problem": "a query or fragment follows the address (\"?\")"
+            }, {
+                "tag": "a path and a fragment",
+                "setting": "wss://gateway.example/vexo#panel",
+                "problem": "a query or fragment follows the address (\"#\")"
             }, {
                 "tag": "no host",
                 "setting": "ws://:8080",
@@ -135,12 +151,23 @@ ShellTestCase {
         const lines = healthLines();
         compare(lines.length, 1);
         verify(lines[0].startsWith("W - No director link: vexoDirectorEdgeEndpoint "), lines[0]);
-        verify(lines[0].endsWith(" is not used, " + data.problem + "; it must be ws://host:port or wss://host:port"), lines[0]);
+        verify(lines[0].endsWith(" is not used, " + data.problem + "; it must be ws://host[:port][/path] or wss://host[:port][/path]"), lines[0]);
         verify(TestSupport.logLines().every(line => line.indexOf("c2VjcmV0") === -1), "a password in the log");
         verify(lines[0].indexOf("\n") === -1);
         compare(health.serviceStatus, "no director: vexoDirectorEdgeEndpoint " + data.problem);
         wait(200);
         compare(healthLines().length, 1, "said once");
+    }
+
+    // A settings file that gave no settings: the status names the file and the reason, which the
+    // host has said; the shell says nothing of a director address of its own.
+    function test_without_settings() {
+        const reason = "cannot open file '/etc/vexo-kiosk/settings.json' for reading: Permission denied";
+        createShell(null, {
+                "settingsError": reason
+            });
+        compare(part("health").serviceStatus, "no director, no settings: " + reason);
+        compare(healthLines(), []);
     }
 
     // Said whatever logLevel says.
@@ -149,7 +176,7 @@ ShellTestCase {
                     "logLevel": "fatal",
                     "vexoDirectorEdgeEndpoint": "127.0.0.1:8080"
                 }));
-        compare(healthLines(), ["W - No director link: vexoDirectorEdgeEndpoint \"127.0.0.1:8080\" is not used, it has no scheme; it must be ws://host:port or wss://host:port"]);
+        compare(healthLines(), ["W - No director link: vexoDirectorEdgeEndpoint \"127.0.0.1:8080\" is not used, it has no scheme; it must be ws://host[:port][/path] or wss://host[:port][/path]"]);
     }
 
     // The settings' debug line leaves out an address that may hold a password, as the warning does.
@@ -211,11 +238,13 @@ ShellTestCase {
         verify(lines[5].startsWith("I - Reconnected to the director at " + endpoint), lines[5]);
     }
 
-    // A link that drops again within a minute keeps dropping: that is said at its 2nd, 10th and
-    // 100th drop, and its returns are not; once it has held, that is said once, and the next drop
-    // is an ordinary loss again.
+    // A link that drops again within a minute keeps dropping: after the first drop, said as a loss,
+    // that is said at its 10th and 100th drop, and its returns are not; once it has held, that is
+    // said once, and the next drop is an ordinary loss again.
     function test_a_link_that_keeps_dropping() {
-        createShell(settings());
+        createShell(settings({
+                    "logLevel": "debug"
+                }));
         const health = part("health");
         health.holdTime = 1000;
         link("connected", "");
@@ -227,17 +256,33 @@ ShellTestCase {
         }
         const dropping = count => "W - The link to the director at " + endpoint + " keeps dropping: " + count + " drops in 1 min; the last: The remote host closed the connection";
         const lines = healthLines();
-        compare(lines.length, 6, JSON.stringify(lines));
-        compare(lines[0], "I - Connected to the director at " + endpoint);
-        compare(lines[1], "W - Lost the director at " + endpoint + ": The remote host closed the connection; trying again every 5 s");
-        verify(lines[2].startsWith("I - Reconnected to the director at " + endpoint + " after "), lines[2]);
-        compare(lines.slice(3), [dropping(2), dropping(10), dropping(100)]);
+        const said = lines.filter(line => !line.startsWith("D - "));
+        compare(said.length, 5, JSON.stringify(said));
+        compare(said[0], "I - Connected to the director at " + endpoint);
+        compare(said[1], "W - Lost the director at " + endpoint + ": The remote host closed the connection; trying again every 5 s");
+        verify(said[2].startsWith("I - Reconnected to the director at " + endpoint + " after "), said[2]);
+        compare(said.slice(3), [dropping(10), dropping(100)]);
+        compare(lines.filter(line => line.indexOf(" keeps dropping: ") !== -1).length, 99, "each later drop at debug");
         compare(health.serviceStatus, "connected to " + endpoint + ", waiting for applications");
-        tryVerify(() => healthLines().length === 7, 5000, "the line that the link has held");
-        compare(healthLines()[6], "I - The link to the director at " + endpoint + " has held for 1 s after 100 drops in 1 min");
+        const heldLine = "I - The link to the director at " + endpoint + " has held for 1 s after 100 drops in 1 min";
+        tryVerify(() => healthLines().indexOf(heldLine) !== -1, 5000, "the line that the link has held");
+        TestSupport.clearLog();
         link("closed", "");
-        tryVerify(() => healthLines().length === 8, 5000);
-        compare(healthLines()[7], "W - Lost the director at " + endpoint + ": the connection closed; trying again every 5 s");
+        tryVerify(() => healthLines().length === 1, 5000);
+        compare(healthLines()[0], "W - Lost the director at " + endpoint + ": the connection closed; trying again every 5 s");
+    }
+
+    // The retry that the loss line names is the link's own interval.
+    function test_the_retry_said_is_the_links() {
+        createShell(settings());
+        const health = part("health");
+        compare(health.retryInterval, part("vexoDirectorClient").reconnectInterval);
+        health.retryInterval = 2500;
+        link("connecting", "opening socket");
+        link("error", "Connection refused");
+        link("closed", "");
+        tryVerify(() => healthLines().length === 1, 5000);
+        compare(healthLines(), ["W - Cannot reach the director at " + endpoint + ": Connection refused; trying again every 2.5 s"]);
     }
 
     function test_first_connection_at_once() {

@@ -129,6 +129,58 @@ TestCase {
         verify(lines[1].indexOf(" - VexoAppView::" + data.shown + ": view.onUrlChanged - * - D - ") !== -1, lines[1]);
     }
 
+    // qmllint disable unqualified
+    function test_quoted_data() {
+        return [{
+                "tag": "text in its quotes, escaped",
+                "value": "a \"b\"\n",
+                "maxLength": undefined,
+                "shown": "\"a \\\"b\\\"\\n\""
+            }, {
+                "tag": "text as long as shown",
+                "value": "x".repeat(Log.SHOWN_LENGTH),
+                "maxLength": undefined,
+                "shown": "\"" + "x".repeat(Log.SHOWN_LENGTH) + "\""
+            }, {
+                "tag": "text cut, within its quotes",
+                "value": "x".repeat(Log.SHOWN_LENGTH + 1),
+                "maxLength": undefined,
+                "shown": "\"" + "x".repeat(Log.SHOWN_LENGTH) + "...\""
+            }, {
+                "tag": "text cut at the length asked for",
+                "value": "wss://director.example",
+                "maxLength": 5,
+                "shown": "\"wss:/...\""
+            }, {
+                "tag": "a number as it is",
+                "value": 60000,
+                "maxLength": undefined,
+                "shown": "60000"
+            }, {
+                "tag": "a number that JSON has not",
+                "value": -Infinity,
+                "maxLength": undefined,
+                "shown": "-Infinity"
+            }, {
+                "tag": "null and absent",
+                "value": [null, undefined],
+                "maxLength": undefined,
+                "shown": "[null,null]"
+            }, {
+                "tag": "an object as JSON, cut",
+                "value": {
+                    "a": "y".repeat(100)
+                },
+                "maxLength": 8,
+                "shown": "{\"a\":\"yy..."
+            }];
+    }
+
+    // qmllint enable unqualified
+    function test_quoted(data) {
+        compare(Log.quoted(data.value, data.maxLength), data.shown); // qmllint disable unqualified
+    }
+
     function test_time_stamp() {
         verify(/^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z$/.test(Log.getCurrentDateTimeString()));
     }

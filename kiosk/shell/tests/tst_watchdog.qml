@@ -65,12 +65,6 @@ TestCase {
         compare(callsSince(start), [" 0"]);
     }
 
-    function test_usable_intervals() {
-        const satisfier = createTemporaryObject(satisfierComponent, testCase);
-        const values = [999, 1000, 5000, 15000, 15001, -1, 0, 2500.5, "2000", null, undefined, NaN, Infinity];
-        compare(values.map(value => satisfier.isUsableInterval(value)), [false, true, true, true, false, false, false, false, false, false, false, false, false]);
-    }
-
     name: "Watchdog"
     when: windowShown
 
