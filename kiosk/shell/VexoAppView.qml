@@ -31,6 +31,12 @@ Item {
     property string lastCertificateError: ""
     // Whether the page's renderer died since the page was last (re)built.
     property bool rendererLost: false
+    // The bridge belongs to the origin of the application's address, and only when the director
+    // listed that origin.
+    readonly property string origin: WebAddress.originOf(url)
+    readonly property bool listed: listedByTheDirector(origin)
+    // The origin of the document shown, as its address tells.
+    property string shownOrigin: ""
 
     function tag(handler) {
         return "VexoAppView::" + name + ": " + handler;
@@ -84,9 +90,17 @@ Item {
     // left without it. A new page starts from the application's address.
     function rebuildWebView() {
         rendererLost = false;
-        bridge.reset();
         webView.destroy();
         createWebView();
+    }
+
+    // A listed application's page that goes to another origin runs on there without the bridge.
+    function showOrigin(shown) {
+        if (shown === shownOrigin)
+            return;
+        shownOrigin = shown;
+        if (listed && shown !== "" && shown !== origin)
+            pageLog.write(Log.WARN, tag("view.onUrlChanged"), "No bridge for the foreign origin " + shown);
     }
 
     function createWebView() {
@@ -109,8 +123,8 @@ Item {
     visible: CabVisibility.isShown(appView, root) // qmllint disable unqualified
 
     Component.onCompleted: {
-        if (!bridge.listed)
-            Log.write(Log.WARN, tag("Component.onCompleted"), "No bridge and no client certificate for " + bridge.origin + ", an origin that the director did not list");
+        if (!listed)
+            Log.write(Log.WARN, tag("Component.onCompleted"), "No bridge and no client certificate for " + origin + ", an origin that the director did not list");
         if (sharedObject)
             channel.registerObject("framework", sharedObject);
         createWebView();
@@ -140,58 +154,6 @@ Item {
         droppedTag: appView.tag("view.onJavaScriptConsoleMessage")
     }
 
-    // The bridge belongs to the origin of the application's address. A main-frame navigation to
-    // another origin takes the web channel away before its request starts, so that no document of
-    // that origin ever has a transport. The channel comes back once a document of the own origin
-    // is current: when a page's navigation there has committed (the address changes then), or
-    // when loading ends after a load the shell started itself (that load changes the address at
-    // its start, while the old document is still current).
-    QtObject {
-        id: bridge
-
-        readonly property string origin: WebAddress.originOf(appView.url)
-        readonly property bool listed: appView.listedByTheDirector(origin)
-        property bool open: true
-        property string requestedOrigin: origin
-        property bool waitForLoadEnd: false
-
-        function reset() {
-            open = true;
-            requestedOrigin = origin;
-            waitForLoadEnd = false;
-        }
-
-        function requested(address, byShell) {
-            requestedOrigin = WebAddress.originOf(address);
-            if (requestedOrigin !== origin) {
-                open = false;
-                Log.write(Log.WARN, appView.tag("view.onNavigationRequested"), "No bridge for the foreign origin " + requestedOrigin);
-            } else if (!open && byShell) {
-                waitForLoadEnd = true;
-            }
-        }
-
-        function addressChanged() {
-            if (!open && !waitForLoadEnd && requestedOrigin === origin && WebAddress.originOf(appView.webView.url) === origin)
-                reopen();
-        }
-
-        function loadEnded() {
-            if (appView.webView.loading)
-                return;
-            waitForLoadEnd = false;
-            if (!open && WebAddress.originOf(appView.webView.url) === origin)
-                reopen();
-        }
-
-        // The bridge script of the document may have run before the transport was back; if so,
-        // its channel is set up now.
-        function reopen() {
-            open = true;
-            appView.webView.runJavaScript("if (typeof initWebChannel === 'function' && typeof qt === 'object' && qt.webChannelTransport && !qt.webChannelTransport.onmessage) initWebChannel();");
-        }
-    }
-
     Component {
         id: webViewComponent
 
@@ -200,7 +162,6 @@ Item {
 
             anchors.fill: parent
             enabled: appView.enabled && appView.visible
-            webChannel: bridge.open && bridge.listed ? channel : null
             settings.errorPageEnabled: false
             // Local files and other programs stay out of a page's reach.
             settings.localContentCanAccessFileUrls: false
@@ -209,8 +170,34 @@ Item {
 
             Component.onCompleted: {
                 profile = AppProfile.forCachePath(appView.cachePath);
-                // Qt reads the sub-frame flag of a script given as an object under "runOnSubframes".
+                // The channel and the world of its transport stay for the page's life: the engine
+                // does not survive a channel set and cleared while navigations are in flight. The
+                // bridge's relay gives the transport to documents of the application's origin only.
+                webChannelWorld = WebEngineScript.ApplicationWorld;
+                webChannel = appView.listed ? channel : null;
+                // The relay's three scripts run in this order at the creation of each main-frame
+                // document, before the page's own; the origin, written as JSON, is a string literal
+                // whatever the address held. Qt reads the sub-frame flag of a script given as an
+                // object under "runOnSubframes".
                 userScripts.collection = [{
+                        "name": "application origin",
+                        "sourceCode": "var applicationOrigin = " + JSON.stringify(appView.origin) + ";",
+                        "injectionPoint": WebEngineScript.DocumentCreation,
+                        "worldId": WebEngineScript.ApplicationWorld,
+                        "runOnSubframes": false
+                    }, {
+                        "name": "bridge relay",
+                        "sourceUrl": "qrc:///bridge-relay",
+                        "injectionPoint": WebEngineScript.DocumentCreation,
+                        "worldId": WebEngineScript.ApplicationWorld,
+                        "runOnSubframes": false
+                    }, {
+                        "name": "bridge page transport",
+                        "sourceUrl": "qrc:///bridge-page-transport",
+                        "injectionPoint": WebEngineScript.DocumentCreation,
+                        "worldId": WebEngineScript.MainWorld,
+                        "runOnSubframes": false
+                    }, {
                         "name": "framework",
                         "sourceUrl": "qrc:///framework",
                         "injectionPoint": WebEngineScript.DocumentReady,
@@ -232,7 +219,7 @@ Item {
 
             onUrlChanged: {
                 Log.write(Log.DEBUG, appView.tag("view.onUrlChanged"), "url: " + url);
-                bridge.addressChanged();
+                appView.showOrigin(WebAddress.originOf(url));
             }
 
             // The application's documents come from web addresses only.
@@ -242,15 +229,11 @@ Item {
                 if (!WebAddress.isWebAddress(request.url)) {
                     Log.write(Log.WARN, appView.tag("view.onNavigationRequested"), "Refused an address with " + WebAddress.schemeForLog(request.url));
                     request.reject();
-                    return;
                 }
-                bridge.requested(request.url, request.navigationType === WebEngineNavigationRequest.TypedNavigation);
             }
 
             onLoadingChanged: function (loadingInfo) {
                 Log.write(Log.DEBUG, appView.tag("Loading changed"), "status: " + loadingInfo.status + " errorCode: " + loadingInfo.errorCode);
-                if (loadingInfo.status !== WebEngineView.LoadStartedStatus)
-                    bridge.loadEnded();
                 const notFound = loadingInfo.errorCode === 404 || loadingInfo.errorCode === 502;
                 if (loadingInfo.status === WebEngineView.LoadStartedStatus) {
                     loadingScreen.text = "Applicatie " + appView.name + " aan het laden ...";

@@ -258,34 +258,38 @@ AppViewFixture {
             return [{
                     "tag": "link",
                     "via": "link",
-                    "warnings": 1
+                    "foreign": "other"
                 }, {
                     "tag": "location.href",
                     "via": "location",
-                    "warnings": 1
+                    "foreign": "other"
                 }, {
                     "tag": "HTTP redirect",
                     "via": "redirect",
-                    "warnings": 2
+                    "foreign": "other"
+                }, {
+                    "tag": "location.href to another site, in a renderer of its own",
+                    "via": "location",
+                    "foreign": "foreign"
                 }];
         }
 
+        // The foreign document tries the transport from its first moment to its last, and the
+        // page back answers late, so that it stays current while the shell shows the address back.
         function test_documents_of_other_origins_get_no_bridge(data) {
             connectDirector();
             loadPage("plain.html?home");
             inHostedPage("window.framework.signToken('at home'); true");
             tryVerify(() => signTokensReceived("at home") === 1, 5000, "the application's own page reaches the director");
             const home = fixture.servers.http;
-            const foreign = fixture.servers.other;
+            const foreign = fixture.servers[data.foreign];
             navigate(data.via, home, foreign + "/pages/foreign.html");
             expectConsoleLine("I foreign document qt: undefined");
             expectConsoleLine("I foreign transport: false bridge: ReferenceError");
-            compare(fixture.logOf(view, "view.onNavigationRequested"), ["W - No bridge for the foreign origin " + foreign]);
+            const warnings = () => fixture.logOf(view, "view.onUrlChanged").filter(line => !line.startsWith("D - "));
+            compare(warnings(), ["W - No bridge for the foreign origin " + foreign]);
             wait(500);
             compare([fixture.framework.brightness, screenStateCalls(), signTokensReceived("stolen")], [100, [], 0]);
-
-            // The way back brings the bridge back, and only once the foreign document, which keeps
-            // trying, is gone: the page back answers late.
             navigate(data.via, foreign, home + "/pages/plain.html?back&delay=500");
             tryVerify(() => String(fixture.webView(view).url).indexOf("?back") !== -1, 10000);
             tryVerify(channelBack, 5000, "the channel is back");
@@ -293,7 +297,7 @@ AppViewFixture {
             tryCompare(fixture.framework, "brightness", 40);
             tryVerify(() => signTokensReceived("back home") === 1, 5000);
             compare(screenStateCalls(), ["40 1 1"]);
-            compare(fixture.logOf(view, "view.onNavigationRequested").length, data.warnings);
+            compare(warnings().length, 1);
             compare(signTokensReceived("stolen"), 0);
         }
 
@@ -310,6 +314,40 @@ AppViewFixture {
             inHostedPage("setBrightness(40); window.framework.signToken('kept'); true");
             tryCompare(fixture.framework, "brightness", 40);
             tryVerify(() => signTokensReceived("kept") === 1, 5000);
+        }
+
+        // A page that leaves for a foreign address that never commits (an answer without content)
+        // from a zero-delay timer, again and again, ended the kiosk within a second while the web
+        // channel was cleared and set for each navigation. The loop runs for seconds, through
+        // renderers killed one after the other, and the page's bridge works afterwards.
+        function test_navigation_loop_leaves_the_kiosk_running_data() {
+            return [{
+                    "tag": "loop",
+                    "kills": 0
+                }, {
+                    "tag": "loop with renderers killed",
+                    "kills": 3
+                }];
+        }
+
+        function test_navigation_loop_leaves_the_kiosk_running(data) {
+            connectDirector();
+            const loop = "/status/204?loop-" + data.kills;
+            loadPage("leave.html?when=again&to=" + encodeURIComponent(fixture.servers.other + loop));
+            for (let kill = 1; kill <= data.kills; ++kill) {
+                tryVerify(() => fixture.requestTimes(loop).length >= 10 * kill, 10000, "the loop before kill " + kill);
+                const pid = fixture.webView(view).renderProcessPid;
+                verify(pid > 0);
+                fixture.control("kill?pid=" + pid);
+                tryVerify(() => fixture.logOf(view, "view.onRenderProcessTerminated").length === kill, 10000);
+                tryVerify(() => view.loaded && ![0, pid].includes(fixture.webView(view).renderProcessPid), 10000, "the page back after kill " + kill);
+            }
+            const before = fixture.requestTimes(loop).length;
+            wait(3000);
+            verify(fixture.requestTimes(loop).length > before + 10, "the loop went on: " + before + " then " + fixture.requestTimes(loop).length);
+            inHostedPage("setBrightness(40); window.framework.signToken('after the loop'); true");
+            tryCompare(fixture.framework, "brightness", 40);
+            tryVerify(() => signTokensReceived("after the loop") === 1, 5000);
         }
 
         function test_bridge_back_when_a_load_ends_at_home_data() {
@@ -507,7 +545,8 @@ AppViewFixture {
         when: windowShown
     }
 
-    // A director as small as the link allows: the open packet and "40", then it records.
+    // A director as small as the link allows: the open packet and "40", then it records what
+    // comes and answers pings, so that the link stays up however long the tests take.
     WebSocketServer {
         id: director
 
@@ -517,7 +556,11 @@ AppViewFixture {
         port: 0
         listen: true
         onClientConnected: function (webSocket) {
-            webSocket.textMessageReceived.connect(message => received.push(message));
+            webSocket.textMessageReceived.connect(message => {
+                    received.push(message);
+                    if (message === "2")
+                        webSocket.sendTextMessage("3");
+                });
             webSocket.sendTextMessage("0{\"sid\":\"1\",\"upgrades\":[],\"pingInterval\":25000,\"pingTimeout\":20000}");
             webSocket.sendTextMessage("40");
         }
