@@ -54,10 +54,11 @@ Item {
     }
 
     // A navigation that never commits (an answer without content, a download, an address handed to
-    // no program) ends aborted while the document it started from is still shown: nothing failed.
+    // no program) ends aborted while the document it started from is still shown: nothing failed,
+    // whether that document had loaded or not.
     function leftThePageAsItWas(loadingInfo) {
         const aborted = -3;
-        return loadingInfo.errorCode === aborted && loaded && String(loadingInfo.url) !== String(webView.url);
+        return loadingInfo.errorCode === aborted && WebAddress.isWebAddress(webView.url) && String(loadingInfo.url) !== String(webView.url);
     }
 
     // A failing load is retried every 2000 ms for as long as it fails.
@@ -239,7 +240,12 @@ Item {
                     loadingScreen.text = "Applicatie " + appView.name + " aan het laden ...";
                     loadingScreen.subText = "";
                 } else if (appView.leftThePageAsItWas(loadingInfo)) {
-                    return;
+                    // Started while its document was still loading, it ends the engine's load: the
+                    // engine says no more of the document, which is shown.
+                    if (!appView.loaded && !loading) {
+                        appView.loaded = true;
+                        appView.reportLoaded();
+                    }
                 } else if (loadingInfo.status === WebEngineView.LoadStoppedStatus || loadingInfo.status === WebEngineView.LoadFailedStatus || notFound) {
                     if (notFound)
                         appView.showCannotLoad("Applicatie niet gevonden");

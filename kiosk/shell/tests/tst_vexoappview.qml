@@ -381,6 +381,56 @@ AppViewFixture {
             view.destroy();
         }
 
+        // The same navigations, started by the page while its first load goes on: the page is shown
+        // and not loaded again.
+        function test_navigation_that_does_not_commit_during_the_first_load_data() {
+            const addresses = {
+                "answer without content": fixture.servers.http + "/status/204",
+                "download": fixture.servers.http + "/download",
+                "mailto": "mailto:machinist@example.com"
+            };
+            const rows = [];
+            for (const [what, address] of Object.entries(addresses)) {
+                for (const when of ["inline", "DOMContentLoaded", "load"])
+                    rows.push({
+                            "tag": what + " from " + when,
+                            "address": address,
+                            "when": when
+                        });
+            }
+            return rows;
+        }
+
+        function test_navigation_that_does_not_commit_during_the_first_load(data) {
+            const page = "leave.html?when=" + data.when + "&to=" + encodeURIComponent(data.address);
+            const view = fixture.createView({
+                    "name": "qor",
+                    "url": fixture.page(page)
+                });
+            tryCompare(view, "loaded", true, 10000);
+            compare(fixture.loadingScreen(view).visible, false);
+            wait(2500);
+            compare(fixture.logOf(view, "Failed loading web application"), []);
+            compare(fixture.logOf(view, "view.onLoadingChanged"), ["I - Loaded"]);
+            compare(fixture.requestTimes("/pages/" + page).length, 1);
+            verify(view.loaded);
+            view.destroy();
+        }
+
+        // An application's own address that answers without content shows nothing: it is retried.
+        function test_application_address_without_content_is_retried() {
+            const path = "/status/204?application";
+            const view = fixture.createView({
+                    "name": "qor",
+                    "url": fixture.servers.http + path
+                });
+            tryVerify(() => fixture.requestTimes(path).length >= 2, 10000);
+            verify(!view.loaded);
+            compare(fixture.loadingScreen(view).visible, true);
+            verify(fixture.logOf(view, "Failed loading web application").indexOf("E - Message: " + fixture.servers.http + path + " failed with -3") !== -1);
+            view.destroy();
+        }
+
         function hasBridge(view) {
             let state;
             fixture.webView(view).runJavaScript("window.wc === true", value => state = value);
