@@ -64,7 +64,8 @@ Item {
     // A failing load is retried every 2000 ms for as long as it fails.
     function reportFailedLoad(address, errorCode) {
         failedLoads += 1;
-        Log.write(Log.levelOfRepeat(Log.ERROR, failedLoads), tag("Failed loading web application"), "Message: " + address + " failed with " + errorCode + Log.repeatCount(failedLoads, "failed loads"));
+        const level = Log.levelOfRepeat(Log.ERROR, failedLoads);
+        viewLog.write(level, tag("Failed loading web application"), "Message: " + address + " failed with " + errorCode + Log.repeatCount(failedLoads, "failed loads"));
     }
 
     // A refused certificate comes back with every retry; another error starts a count of its own.
@@ -72,7 +73,7 @@ Item {
         const text = "Certificate Error: " + error.type + " Description: " + error.description;
         refusedCertificates = text === lastCertificateError ? refusedCertificates + 1 : 1;
         lastCertificateError = text;
-        Log.write(Log.levelOfRepeat(Log.ERROR, refusedCertificates), tag("view.onCertificateError"), text + Log.repeatCount(refusedCertificates, "refused certificates"));
+        viewLog.write(Log.levelOfRepeat(Log.ERROR, refusedCertificates), tag("view.onCertificateError"), text + Log.repeatCount(refusedCertificates, "refused certificates"));
     }
 
     // The application's first load, and its first after failures, are said at INFO.
@@ -81,7 +82,7 @@ Item {
         lastCertificateError = "";
         if (loadSaid && failedLoads === 0)
             return;
-        Log.write(Log.INFO, tag("view.onLoadingChanged"), "Loaded" + (failedLoads > 0 ? " after " + failedLoads + " failed loads" : ""));
+        viewLog.write(Log.INFO, tag("view.onLoadingChanged"), "Loaded" + (failedLoads > 0 ? " after " + failedLoads + " failed loads" : ""));
         loadSaid = true;
         failedLoads = 0;
     }
@@ -101,7 +102,7 @@ Item {
             return;
         shownOrigin = shown;
         if (listed && shown !== "" && shown !== origin)
-            pageLog.write(Log.WARN, tag("view.onUrlChanged"), "No bridge for the foreign origin " + shown);
+            viewLog.write(Log.WARN, tag("view.onUrlChanged"), "No bridge for the foreign origin " + shown);
     }
 
     function createWebView() {
@@ -125,7 +126,7 @@ Item {
 
     Component.onCompleted: {
         if (!listed)
-            Log.write(Log.WARN, tag("Component.onCompleted"), "No bridge and no client certificate for " + origin + ", an origin that the director did not list");
+            viewLog.write(Log.WARN, tag("Component.onCompleted"), "No bridge and no client certificate for " + origin + ", an origin that the director did not list");
         if (sharedObject)
             channel.registerObject("framework", sharedObject);
         createWebView();
@@ -149,10 +150,14 @@ Item {
         id: channel
     }
 
-    PageLog {
-        id: pageLog
+    // The view's lines, bounded with those of all pages by the shell window's page log, by its
+    // id root.
+    QtObject {
+        id: viewLog
 
-        droppedTag: appView.tag("view.onJavaScriptConsoleMessage")
+        function write(level, tag, message) {
+            root.pageLog.write(level, tag, message, appView.name); // qmllint disable unqualified
+        }
     }
 
     Component {
@@ -228,7 +233,7 @@ Item {
                 if (!request.isMainFrame)
                     return;
                 if (!WebAddress.isWebAddress(request.url)) {
-                    Log.write(Log.WARN, appView.tag("view.onNavigationRequested"), "Refused an address with " + WebAddress.schemeForLog(request.url));
+                    viewLog.write(Log.WARN, appView.tag("view.onNavigationRequested"), "Refused an address with " + WebAddress.schemeForLog(request.url));
                     request.reject();
                 }
             }
@@ -261,7 +266,7 @@ Item {
             onRenderProcessTerminated: function (terminationStatus, exitCode) {
                 if (terminationStatus === WebEngineView.NormalTerminationStatus)
                     return;
-                Log.write(Log.ERROR, appView.tag("view.onRenderProcessTerminated"), "status: " + terminationStatus + " exitCode: " + exitCode);
+                viewLog.write(Log.ERROR, appView.tag("view.onRenderProcessTerminated"), "status: " + terminationStatus + " exitCode: " + exitCode);
                 appView.rendererLost = true;
                 appView.scheduleRetry();
             }
@@ -278,7 +283,7 @@ Item {
             }
 
             onJavaScriptDialogRequested: function (request) {
-                pageLog.write(Log.DEBUG, appView.tag("view.onJavaScriptDialogRequested"), "Message: " + request.message);
+                viewLog.write(Log.DEBUG, appView.tag("view.onJavaScriptDialogRequested"), "Message: " + request.message);
                 request.accepted = true;
                 request.dialogAccept();
             }
@@ -289,7 +294,7 @@ Item {
                     [WebEngineView.WarningMessageLevel]: Log.WARN,
                     [WebEngineView.ErrorMessageLevel]: Log.ERROR
                 };
-                pageLog.write(levels[level] ?? Log.DEBUG, appView.tag("view.onJavaScriptConsoleMessage"), "LineNumber: " + lineNumber + " Message: " + message);
+                viewLog.write(levels[level] ?? Log.DEBUG, appView.tag("view.onJavaScriptConsoleMessage"), "LineNumber: " + lineNumber + " Message: " + message);
             }
 
             onSelectClientCertificate: function (selection) {
@@ -305,7 +310,7 @@ Item {
                     return;
                 }
                 if (selection.certificates.length > 0)
-                    Log.write(Log.WARN, tag, "No client certificate for " + server + ", not a server of the director's applications");
+                    viewLog.write(Log.WARN, tag, "No client certificate for " + server + ", not a server of the director's applications");
                 selection.selectNone();
             }
 

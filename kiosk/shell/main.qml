@@ -32,6 +32,9 @@ Window {
     // The origins of the director's last application list, kept apart from framework.applications,
     // which pages may write: the bridge and the client certificate go to these origins only.
     property var directorOrigins: []
+    // The log lines that the hosted pages cause, bounded for all views together.
+    readonly property PageLog pageLog: PageLog {
+    }
     // The most characters of a token, written as JSON, that a page has signed.
     readonly property int maxTokenLength: 65536
     // Tokens refused in a row, since the last one that went to the director.

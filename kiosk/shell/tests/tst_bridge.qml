@@ -89,6 +89,7 @@ AppViewFixture {
         }
 
         function init() {
+            fixture.startPageLog();
             const shellFramework = fixture.framework;
             shellFramework.currentApp = "qor";
             shellFramework.lastApp = "qor";

@@ -13,6 +13,7 @@ AppViewFixture {
         id: testCase
 
         function init() {
+            fixture.startPageLog();
             TestSupport.clearLog();
             fixture.framework.currentApp = "qor";
             fixture.gotOperatedCab = false;
@@ -203,10 +204,10 @@ AppViewFixture {
             view.destroy();
         }
 
-        // A page's console costs the log a bounded number of lines: a burst of 20 in 5 s, then one
-        // line with the count of those dropped. A forged line end shows escaped. The flood is one
-        // the page writes well within the window even on a loaded machine (100,000 lines took
-        // over 5 s there).
+        // A page's console costs the log a bounded number of lines: its application's 20 in 5 s
+        // (the view's own "Loaded" among them), then one line with the count of those dropped. A
+        // forged line end shows escaped. The flood is one the page writes well within the window
+        // even on a loaded machine (100,000 lines took over 5 s there).
         function test_console_flood_is_bounded() {
             const flood = 10000;
             const view = fixture.createView({
@@ -218,14 +219,17 @@ AppViewFixture {
             tryVerify(() => lines().length === 2, 5000, "the bridge's lines");
             const webView = fixture.webView(view);
             webView.runJavaScript("console.log('forged\\n2025-04-23T11:13:51.042Z - main::root.onCompleted() - * - E - x'); for (let i = 0; i < " + flood + "; ++i) console.log('flood ' + i);");
-            tryVerify(() => lines().some(line => line.startsWith("W - Dropped ")), 10000, "the count of the lines dropped");
+            const dropped = () => TestSupport.shellLines("PageLog::");
+            tryVerify(() => dropped().length === 1, 10000, "the count of the lines dropped");
             const written = lines();
-            compare(written.length, 21, written.slice(-3));
+            compare(written.length, 19, written.slice(-3));
+            compare(fixture.logOf(view, "view.onLoadingChanged"), ["I - Loaded"]);
             verify(written[2].endsWith("Message: forged\\n2025-04-23T11:13:51.042Z - main::root.onCompleted() - * - E - x"), written[2]);
-            compare(written[20], "W - Dropped " + (flood + 1 - 18) + " lines of the page in 5000 ms");
+            const count = flood + 1 - 17;
+            compare(dropped(), ["W - Dropped " + count + " lines of pages in 5000 ms: qor " + count]);
             webView.runJavaScript("console.log('after the window')");
-            tryVerify(() => lines().length === 22, 5000);
-            verify(lines()[21].endsWith("Message: after the window"), lines()[21]);
+            tryVerify(() => lines().length === 20, 5000);
+            verify(lines()[19].endsWith("Message: after the window"), lines()[19]);
             view.destroy();
         }
 
