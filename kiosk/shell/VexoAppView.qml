@@ -53,6 +53,13 @@ Item {
         return root.directorOrigins.indexOf(origin) !== -1; // qmllint disable unqualified
     }
 
+    // Whether the server is the director's own host and port, from the shell window's settings by
+    // its id root. The link presents the panel's client certificate there itself: a page that
+    // reached it through the engine with that certificate could speak as the panel.
+    function isTheDirector(server) {
+        return server === WebAddress.originOfWebSocket(root.settings.vexoDirectorEdgeEndpoint); // qmllint disable unqualified
+    }
+
     // A navigation that never commits (an answer without content, a download, an address handed to
     // no program) ends aborted while the document it started from is still shown: nothing failed,
     // whether that document had loaded or not.
@@ -303,14 +310,17 @@ Item {
                 for (let i = 0; i < selection.certificates.length; ++i)
                     Log.write(Log.DEBUG, tag, selection.certificates[i].subject);
                 // The panel's identity goes only to the servers of the director's applications, asked
-                // for by any document or frame. The engine keeps the answer for that server.
+                // for by any document or frame, and never to the director's own. The engine keeps
+                // the answer for that server.
                 const server = WebAddress.originOf("https:" + selection.host);
-                if (selection.certificates.length > 0 && appView.listedByTheDirector(server)) {
+                const offered = selection.certificates.length > 0;
+                const director = appView.isTheDirector(server);
+                if (offered && !director && appView.listedByTheDirector(server)) {
                     selection.select(0);
                     return;
                 }
-                if (selection.certificates.length > 0)
-                    viewLog.write(Log.WARN, tag, "No client certificate for " + server + ", not a server of the director's applications");
+                if (offered)
+                    viewLog.write(Log.WARN, tag, "No client certificate for " + server + (director ? ", the director's own host and port" : ", not a server of the director's applications"));
                 selection.selectNone();
             }
 
