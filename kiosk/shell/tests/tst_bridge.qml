@@ -496,6 +496,31 @@ AppViewFixture {
             verify(pageConsole().some(line => line.startsWith("I frame " + fixture.servers.http + " ")), "the frame of the page's own origin ran too");
         }
 
+        // The application kit's stand-in does nothing inside the kiosk: not beside the bridge, not in
+        // a frame of the application's origin, which has no bridge, and not in a view that the
+        // director did not list.
+        function test_the_kits_stand_in_does_nothing_in_the_kiosk_data() {
+            return [{
+                    "tag": "listed view",
+                    "server": "http",
+                    "framework": "function"
+                }, {
+                    "tag": "view that the director did not list",
+                    "server": "foreign",
+                    "framework": "none"
+                }];
+        }
+
+        function test_the_kits_stand_in_does_nothing_in_the_kiosk(data) {
+            view = fixture.createView({
+                    "name": "qor",
+                    "url": fixture.servers[data.server] + "/pages/standin.html"
+                });
+            tryCompare(view, "loaded", true, 10000);
+            expectConsoleLine("I stand-in in the page: undefined, framework: " + data.framework);
+            expectConsoleLine("I stand-in in the frame: undefined, framework: none");
+        }
+
         function test_page_without_a_channel_data() {
             return [{
                     "tag": "disableScreen",
