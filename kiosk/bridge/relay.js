@@ -12,16 +12,21 @@
     const transport = qt.webChannelTransport;
     const served = typeof applicationOrigin === "string" && location.origin === applicationOrigin;
     // A transport without a receiver has the engine write a warning for every message.
-    transport.onmessage = served ? function (message) {
-        document.dispatchEvent(new CustomEvent("vexokiosk-bridge-to-page", { detail: message.data }));
-    } : function () {};
+    transport.onmessage = function () {};
     if (!served)
         return;
-    document.addEventListener("vexokiosk-bridge-hello", function (event) {
-        event.preventDefault();
-    });
-    document.addEventListener("vexokiosk-bridge-to-shell", function (event) {
-        if (typeof event.detail === "string")
-            transport.send(event.detail);
+    // The page's side gets one end of a message channel when it asks, at once: a port outlives
+    // whatever the page does to its document and window, document.open() included.
+    const channel = new MessageChannel();
+    transport.onmessage = function (message) {
+        channel.port1.postMessage(message.data);
+    };
+    channel.port1.onmessage = function (event) {
+        if (typeof event.data === "string")
+            transport.send(event.data);
+    };
+    window.addEventListener("vexokiosk-bridge-hello", function answer() {
+        window.removeEventListener("vexokiosk-bridge-hello", answer);
+        window.dispatchEvent(new MessageEvent("vexokiosk-bridge-port", { ports: [channel.port2] }));
     });
 })();

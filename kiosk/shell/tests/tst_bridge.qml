@@ -43,12 +43,15 @@ AppViewFixture {
         property var view: null
         property int callLogStart: 0
 
+        // Loads the page in a view of the application's origin and waits for its bridge, which may
+        // be ready after the page has loaded.
         function loadPage(name) {
             view = fixture.createView({
                     "name": "qor",
                     "url": fixture.page(name)
                 });
             tryCompare(view, "loaded", true, 10000);
+            tryVerify(() => inHostedPage("window.wc") === true, 5000, "the bridge of " + name);
         }
 
         // Runs a script in the page and returns its result.
@@ -128,6 +131,14 @@ AppViewFixture {
             const automatic = ["I setAutomaticBrightnessAdjust() false", "I getAutomaticBrightnessAdjust() ", "I setAutomaticBrightnessAdjust() undefined"];
             for (const line of ["I setBrightness() 40", "I getBrightness() ", ...automatic, "I disableScreen() "])
                 expectConsoleLine(line);
+        }
+
+        // A page that writes itself anew keeps its document, and with it the bridge.
+        function test_page_written_anew_keeps_the_bridge() {
+            loadPage("bridge.html");
+            inHostedPage("document.open(); document.write('<p>written anew</p>'); document.close(); true");
+            inHostedPage("setBrightness(40); true");
+            tryCompare(fixture.framework, "brightness", 40);
         }
 
         function test_reading_values() {
@@ -438,7 +449,6 @@ AppViewFixture {
         // qt, Qt's client, the page functions, framework and wc, and nothing else.
         function test_page_globals() {
             loadPage("plain.html");
-            tryVerify(() => inHostedPage("window.wc") === true);
             const added = inHostedPage(`(function () {
                 const frame = document.createElement('iframe');
                 document.body.appendChild(frame);
@@ -475,7 +485,6 @@ AppViewFixture {
 
         function test_page_functions_of_the_same_names(data) {
             loadPage(data.page);
-            tryVerify(() => inHostedPage("window.wc") === true);
             if (data.later)
                 inHostedPage(data.later);
             compare(inHostedPage("[channelReady.own, clickDayNightToggle.own]"), [true, true]);
