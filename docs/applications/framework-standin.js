@@ -2,7 +2,8 @@
 // and to test it there. Load it before the application's own scripts:
 //     <script src="framework-standin.js"></script>
 // or, in a test, as an init script (Playwright: page.addInitScript({ path })). Inside the cab
-// display it does nothing: the real bridge serves the page there.
+// display it does nothing, wherever its bridge could be: in every page and frame of Qt's web
+// engine, which the cab display is built on, whether the bridge serves that page or not.
 //
 // It behaves as the bridge does where an application can tell: the page functions appear only
 // after the page's inline scripts and DOMContentLoaded handlers have run, `framework`, `wc` and
@@ -20,7 +21,7 @@
 (function () {
     "use strict";
 
-    if (typeof qt !== "undefined")
+    if (typeof qt !== "undefined" || /\bQtWebEngine\//.test(navigator.userAgent))
         return;
 
     // The cab display answers a moment after each call, as over the real web channel.

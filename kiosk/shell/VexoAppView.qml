@@ -31,6 +31,12 @@ Item {
     property string lastCertificateError: ""
     // Whether the page's renderer died since the page was last (re)built.
     property bool rendererLost: false
+    // The bridge belongs to the origin of the application's address, and only when the director
+    // listed that origin.
+    readonly property string origin: WebAddress.originOf(url)
+    readonly property bool listed: listedByTheDirector(origin)
+    // The origin of the document shown, as its address tells.
+    property string shownOrigin: ""
 
     function tag(handler) {
         return "VexoAppView::" + name + ": " + handler;
@@ -47,17 +53,26 @@ Item {
         return root.directorOrigins.indexOf(origin) !== -1; // qmllint disable unqualified
     }
 
+    // Whether the server is the director's own host and port, from the shell window's settings by
+    // its id root. The link presents the panel's client certificate there itself: a page that
+    // reached it through the engine with that certificate could speak as the panel.
+    function isTheDirector(server) {
+        return server === WebAddress.originOfWebSocket(root.settings.vexoDirectorEdgeEndpoint); // qmllint disable unqualified
+    }
+
     // A navigation that never commits (an answer without content, a download, an address handed to
-    // no program) ends aborted while the document it started from is still shown: nothing failed.
+    // no program) ends aborted while the document it started from is still shown: nothing failed,
+    // whether that document had loaded or not.
     function leftThePageAsItWas(loadingInfo) {
         const aborted = -3;
-        return loadingInfo.errorCode === aborted && loaded && String(loadingInfo.url) !== String(webView.url);
+        return loadingInfo.errorCode === aborted && WebAddress.isWebAddress(webView.url) && String(loadingInfo.url) !== String(webView.url);
     }
 
     // A failing load is retried every 2000 ms for as long as it fails.
     function reportFailedLoad(address, errorCode) {
         failedLoads += 1;
-        Log.write(Log.levelOfRepeat(Log.ERROR, failedLoads), tag("Failed loading web application"), "Message: " + address + " failed with " + errorCode + Log.repeatCount(failedLoads, "failed loads"));
+        const level = Log.levelOfRepeat(Log.ERROR, failedLoads);
+        viewLog.write(level, tag("Failed loading web application"), "Message: " + address + " failed with " + errorCode + Log.repeatCount(failedLoads, "failed loads"));
     }
 
     // A refused certificate comes back with every retry; another error starts a count of its own.
@@ -65,7 +80,7 @@ Item {
         const text = "Certificate Error: " + error.type + " Description: " + error.description;
         refusedCertificates = text === lastCertificateError ? refusedCertificates + 1 : 1;
         lastCertificateError = text;
-        Log.write(Log.levelOfRepeat(Log.ERROR, refusedCertificates), tag("view.onCertificateError"), text + Log.repeatCount(refusedCertificates, "refused certificates"));
+        viewLog.write(Log.levelOfRepeat(Log.ERROR, refusedCertificates), tag("view.onCertificateError"), text + Log.repeatCount(refusedCertificates, "refused certificates"));
     }
 
     // The application's first load, and its first after failures, are said at INFO.
@@ -74,7 +89,7 @@ Item {
         lastCertificateError = "";
         if (loadSaid && failedLoads === 0)
             return;
-        Log.write(Log.INFO, tag("view.onLoadingChanged"), "Loaded" + (failedLoads > 0 ? " after " + failedLoads + " failed loads" : ""));
+        viewLog.write(Log.INFO, tag("view.onLoadingChanged"), "Loaded" + (failedLoads > 0 ? " after " + failedLoads + " failed loads" : ""));
         loadSaid = true;
         failedLoads = 0;
     }
@@ -84,9 +99,17 @@ Item {
     // left without it. A new page starts from the application's address.
     function rebuildWebView() {
         rendererLost = false;
-        bridge.reset();
         webView.destroy();
         createWebView();
+    }
+
+    // A listed application's page that goes to another origin runs on there without the bridge.
+    function showOrigin(shown) {
+        if (shown === shownOrigin)
+            return;
+        shownOrigin = shown;
+        if (listed && shown !== "" && shown !== origin)
+            viewLog.write(Log.WARN, tag("view.onUrlChanged"), "No bridge for the foreign origin " + shown);
     }
 
     function createWebView() {
@@ -109,8 +132,8 @@ Item {
     visible: CabVisibility.isShown(appView, root) // qmllint disable unqualified
 
     Component.onCompleted: {
-        if (!bridge.listed)
-            Log.write(Log.WARN, tag("Component.onCompleted"), "No bridge and no client certificate for " + bridge.origin + ", an origin that the director did not list");
+        if (!listed)
+            viewLog.write(Log.WARN, tag("Component.onCompleted"), "No bridge and no client certificate for " + origin + ", an origin that the director did not list");
         if (sharedObject)
             channel.registerObject("framework", sharedObject);
         createWebView();
@@ -134,61 +157,13 @@ Item {
         id: channel
     }
 
-    PageLog {
-        id: pageLog
-
-        droppedTag: appView.tag("view.onJavaScriptConsoleMessage")
-    }
-
-    // The bridge belongs to the origin of the application's address. A main-frame navigation to
-    // another origin takes the web channel away before its request starts, so that no document of
-    // that origin ever has a transport. The channel comes back once a document of the own origin
-    // is current: when a page's navigation there has committed (the address changes then), or
-    // when loading ends after a load the shell started itself (that load changes the address at
-    // its start, while the old document is still current).
+    // The view's lines, bounded with those of all pages by the shell window's page log, by its
+    // id root.
     QtObject {
-        id: bridge
+        id: viewLog
 
-        readonly property string origin: WebAddress.originOf(appView.url)
-        readonly property bool listed: appView.listedByTheDirector(origin)
-        property bool open: true
-        property string requestedOrigin: origin
-        property bool waitForLoadEnd: false
-
-        function reset() {
-            open = true;
-            requestedOrigin = origin;
-            waitForLoadEnd = false;
-        }
-
-        function requested(address, byShell) {
-            requestedOrigin = WebAddress.originOf(address);
-            if (requestedOrigin !== origin) {
-                open = false;
-                Log.write(Log.WARN, appView.tag("view.onNavigationRequested"), "No bridge for the foreign origin " + requestedOrigin);
-            } else if (!open && byShell) {
-                waitForLoadEnd = true;
-            }
-        }
-
-        function addressChanged() {
-            if (!open && !waitForLoadEnd && requestedOrigin === origin && WebAddress.originOf(appView.webView.url) === origin)
-                reopen();
-        }
-
-        function loadEnded() {
-            if (appView.webView.loading)
-                return;
-            waitForLoadEnd = false;
-            if (!open && WebAddress.originOf(appView.webView.url) === origin)
-                reopen();
-        }
-
-        // The bridge script of the document may have run before the transport was back; if so,
-        // its channel is set up now.
-        function reopen() {
-            open = true;
-            appView.webView.runJavaScript("if (typeof initWebChannel === 'function' && typeof qt === 'object' && qt.webChannelTransport && !qt.webChannelTransport.onmessage) initWebChannel();");
+        function write(level, tag, message) {
+            root.pageLog.write(level, tag, message, appView.name); // qmllint disable unqualified
         }
     }
 
@@ -200,7 +175,6 @@ Item {
 
             anchors.fill: parent
             enabled: appView.enabled && appView.visible
-            webChannel: bridge.open && bridge.listed ? channel : null
             settings.errorPageEnabled: false
             // Local files and other programs stay out of a page's reach.
             settings.localContentCanAccessFileUrls: false
@@ -209,8 +183,34 @@ Item {
 
             Component.onCompleted: {
                 profile = AppProfile.forCachePath(appView.cachePath);
-                // Qt reads the sub-frame flag of a script given as an object under "runOnSubframes".
+                // The channel and the world of its transport stay for the page's life: the engine
+                // does not survive a channel set and cleared while navigations are in flight. The
+                // bridge's relay gives the transport to documents of the application's origin only.
+                webChannelWorld = WebEngineScript.ApplicationWorld;
+                webChannel = appView.listed ? channel : null;
+                // The relay's three scripts run in this order at the creation of each main-frame
+                // document, before the page's own; the origin, written as JSON, is a string literal
+                // whatever the address held. Qt reads the sub-frame flag of a script given as an
+                // object under "runOnSubframes".
                 userScripts.collection = [{
+                        "name": "application origin",
+                        "sourceCode": "var applicationOrigin = " + JSON.stringify(appView.origin) + ";",
+                        "injectionPoint": WebEngineScript.DocumentCreation,
+                        "worldId": WebEngineScript.ApplicationWorld,
+                        "runOnSubframes": false
+                    }, {
+                        "name": "bridge relay",
+                        "sourceUrl": "qrc:///bridge-relay",
+                        "injectionPoint": WebEngineScript.DocumentCreation,
+                        "worldId": WebEngineScript.ApplicationWorld,
+                        "runOnSubframes": false
+                    }, {
+                        "name": "bridge page transport",
+                        "sourceUrl": "qrc:///bridge-page-transport",
+                        "injectionPoint": WebEngineScript.DocumentCreation,
+                        "worldId": WebEngineScript.MainWorld,
+                        "runOnSubframes": false
+                    }, {
                         "name": "framework",
                         "sourceUrl": "qrc:///framework",
                         "injectionPoint": WebEngineScript.DocumentReady,
@@ -232,7 +232,7 @@ Item {
 
             onUrlChanged: {
                 Log.write(Log.DEBUG, appView.tag("view.onUrlChanged"), "url: " + url);
-                bridge.addressChanged();
+                appView.showOrigin(WebAddress.originOf(url));
             }
 
             // The application's documents come from web addresses only.
@@ -240,23 +240,24 @@ Item {
                 if (!request.isMainFrame)
                     return;
                 if (!WebAddress.isWebAddress(request.url)) {
-                    Log.write(Log.WARN, appView.tag("view.onNavigationRequested"), "Refused an address with " + WebAddress.schemeForLog(request.url));
+                    viewLog.write(Log.WARN, appView.tag("view.onNavigationRequested"), "Refused an address with " + WebAddress.schemeForLog(request.url));
                     request.reject();
-                    return;
                 }
-                bridge.requested(request.url, request.navigationType === WebEngineNavigationRequest.TypedNavigation);
             }
 
             onLoadingChanged: function (loadingInfo) {
                 Log.write(Log.DEBUG, appView.tag("Loading changed"), "status: " + loadingInfo.status + " errorCode: " + loadingInfo.errorCode);
-                if (loadingInfo.status !== WebEngineView.LoadStartedStatus)
-                    bridge.loadEnded();
                 const notFound = loadingInfo.errorCode === 404 || loadingInfo.errorCode === 502;
                 if (loadingInfo.status === WebEngineView.LoadStartedStatus) {
                     loadingScreen.text = "Applicatie " + appView.name + " aan het laden ...";
                     loadingScreen.subText = "";
                 } else if (appView.leftThePageAsItWas(loadingInfo)) {
-                    return;
+                    // Started while its document was still loading, it ends the engine's load: the
+                    // engine says no more of the document, which is shown.
+                    if (!appView.loaded && !loading) {
+                        appView.loaded = true;
+                        appView.reportLoaded();
+                    }
                 } else if (loadingInfo.status === WebEngineView.LoadStoppedStatus || loadingInfo.status === WebEngineView.LoadFailedStatus || notFound) {
                     if (notFound)
                         appView.showCannotLoad("Applicatie niet gevonden");
@@ -272,7 +273,7 @@ Item {
             onRenderProcessTerminated: function (terminationStatus, exitCode) {
                 if (terminationStatus === WebEngineView.NormalTerminationStatus)
                     return;
-                Log.write(Log.ERROR, appView.tag("view.onRenderProcessTerminated"), "status: " + terminationStatus + " exitCode: " + exitCode);
+                viewLog.write(Log.ERROR, appView.tag("view.onRenderProcessTerminated"), "status: " + terminationStatus + " exitCode: " + exitCode);
                 appView.rendererLost = true;
                 appView.scheduleRetry();
             }
@@ -289,7 +290,7 @@ Item {
             }
 
             onJavaScriptDialogRequested: function (request) {
-                pageLog.write(Log.DEBUG, appView.tag("view.onJavaScriptDialogRequested"), "Message: " + request.message);
+                viewLog.write(Log.DEBUG, appView.tag("view.onJavaScriptDialogRequested"), "Message: " + request.message);
                 request.accepted = true;
                 request.dialogAccept();
             }
@@ -300,7 +301,7 @@ Item {
                     [WebEngineView.WarningMessageLevel]: Log.WARN,
                     [WebEngineView.ErrorMessageLevel]: Log.ERROR
                 };
-                pageLog.write(levels[level] ?? Log.DEBUG, appView.tag("view.onJavaScriptConsoleMessage"), "LineNumber: " + lineNumber + " Message: " + message);
+                viewLog.write(levels[level] ?? Log.DEBUG, appView.tag("view.onJavaScriptConsoleMessage"), "LineNumber: " + lineNumber + " Message: " + message);
             }
 
             onSelectClientCertificate: function (selection) {
@@ -309,14 +310,17 @@ Item {
                 for (let i = 0; i < selection.certificates.length; ++i)
                     Log.write(Log.DEBUG, tag, selection.certificates[i].subject);
                 // The panel's identity goes only to the servers of the director's applications, asked
-                // for by any document or frame. The engine keeps the answer for that server.
+                // for by any document or frame, and never to the director's own. The engine keeps
+                // the answer for that server.
                 const server = WebAddress.originOf("https:" + selection.host);
-                if (selection.certificates.length > 0 && appView.listedByTheDirector(server)) {
+                const offered = selection.certificates.length > 0;
+                const director = appView.isTheDirector(server);
+                if (offered && !director && appView.listedByTheDirector(server)) {
                     selection.select(0);
                     return;
                 }
-                if (selection.certificates.length > 0)
-                    Log.write(Log.WARN, tag, "No client certificate for " + server + ", not a server of the director's applications");
+                if (offered)
+                    viewLog.write(Log.WARN, tag, "No client certificate for " + server + (director ? ", the director's own host and port" : ", not a server of the director's applications"));
                 selection.selectNone();
             }
 

@@ -34,6 +34,9 @@ Window {
     // The origins of the director's last application list, kept apart from framework.applications,
     // which pages may write: the bridge and the client certificate go to these origins only.
     property var directorOrigins: []
+    // The log lines that the hosted pages cause, bounded for all views together.
+    readonly property PageLog pageLog: PageLog {
+    }
     // Tokens refused in a row, since the last one that went to the director.
     property int refusedTokens: 0
     // Values in a row that were no brightness, since the last one that was.

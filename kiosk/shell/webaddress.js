@@ -39,3 +39,13 @@ function originOf(address) {
         host = "[" + host + "]";
     return scheme + "://" + host + ":" + (url.port || defaultPorts[scheme]);
 }
+
+// The origin of the server of a WebSocket address (ws: or wss:), as a page reaches it (http: or
+// https:); empty for anything else.
+function originOfWebSocket(address) {
+    var scheme = /^(wss?):/i.exec(String(address));
+    if (!scheme)
+        return "";
+    var webScheme = scheme[1].toLowerCase() === "wss" ? "https:" : "http:";
+    return originOf(webScheme + String(address).substring(scheme[0].length));
+}

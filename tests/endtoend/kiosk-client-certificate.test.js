@@ -1,5 +1,6 @@
 // The real VexoKiosk under Xvfb: the panel's client certificate goes only to the servers of the
-// director's applications. A listed application embeds a frame and an image of another server and
+// director's applications, and never from the web engine to the director's own host and port,
+// though an entry names it. A listed application embeds a frame and an image of another server and
 // then leads to a page of that server, which opens a WebSocket of its own to the director. Every
 // server asks for a client certificate and records whose it got; the settings' CA signed all
 // their certificates, made with openssl for each run.
@@ -109,7 +110,10 @@ fetch(${JSON.stringify(director.url.replace(/^wss:/, 'https:') + '/')}).then(con
 <script>addEventListener("load", function () { setTimeout(function () { location.href = "${other.origin}/page"; }, 500); });</script>`),
     });
     t.after(() => application.stop());
-    director.on('connection', () => director.send('applications', [{ name: 'qor', url: `${application.origin}/`, menuText: 'QOR' }]));
+    // An entry on the director's own host and port gets no certificate from the engine either.
+    const directorOrigin = director.url.replace(/^wss:/, 'https:');
+    director.on('connection', () => director.send('applications', [{ name: 'qor', url: `${application.origin}/`, menuText: 'QOR' },
+        { name: 'portal', url: `${directorOrigin}/portal/`, menuText: 'Portal' }]));
 
     const kiosk = startKiosk({
         vexoDirectorEdgeEndpoint: director.url,
@@ -134,10 +138,8 @@ fetch(${JSON.stringify(director.url.replace(/^wss:/, 'https:') + '/')}).then(con
     assert.deepStrictEqual(connections.map((connection) => connection.client), [PANEL]);
     assert.deepStrictEqual(refused.map((refusal) => [refusal.origin, refusal.client]), [[other.origin, '']]);
     assert.deepStrictEqual(signTokens, []);
-    for (const server of [other.origin, `https://127.0.0.1:${new URL(director.url).port}`]) {
-        const warning = `No client certificate for ${server}, not a server of the director's applications`;
-        assert.ok(kiosk.output().includes(`view.onSelectClientCertificate - * - W - ${warning}`),
-            `the warning for ${server}`);
-    }
+    for (const warning of [`No client certificate for ${other.origin}, not a server of the director's applications`,
+        `No client certificate for ${directorOrigin}, the director's own host and port`])
+        assert.ok(kiosk.output().includes(`view.onSelectClientCertificate - * - W - ${warning}`), warning);
     assert.ok(!kiosk.output().includes(passPhrase), 'the pass phrase in the output');
 });

@@ -17,9 +17,11 @@ import http from 'node:http';
 import https from 'node:https';
 import os from 'node:os';
 import path from 'node:path';
+import { fileURLToPath } from 'node:url';
 import { pssOfTree } from './process-tree.js';
 
 const pagesDir = process.argv[2];
+const kitDir = path.join(path.dirname(fileURLToPath(import.meta.url)), '..', '..', 'docs', 'applications');
 if (!pagesDir) {
     console.error('usage: node page-server.js <pages directory>');
     process.exit(2);
@@ -42,6 +44,7 @@ function listen(server, host) {
 //   /status/<code>         an HTML page answered with that HTTP status
 //   /redirect?to=<address> a 302 redirect to that address
 //   /download              a small file answered as an attachment
+//   /kit/<file>            a file of the application kit (docs/applications), such as its stand-in
 //   POST /control/kill?pid=<pid>   kills a process (a test's renderer) with SIGKILL
 //   POST /control/open     starts listening on the reserved closed port
 //   GET /control/pss?pid=<pid>     the proportional set size of that process and all its
@@ -77,9 +80,9 @@ function handle(request, response) {
         response.writeHead(302, { Location: url.searchParams.get('to') });
         return response.end();
     }
-    const page = url.pathname.match(/^\/pages\/([\w.-]+)$/);
+    const page = url.pathname.match(/^\/(pages|kit)\/([\w.-]+)$/);
     if (page) {
-        const file = path.join(pagesDir, page[1]);
+        const file = path.join(page[1] === 'kit' ? kitDir : pagesDir, page[2]);
         if (fs.existsSync(file)) {
             const answer = () => {
                 response.writeHead(200, {

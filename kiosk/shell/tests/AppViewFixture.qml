@@ -5,9 +5,9 @@ import "qrc:/"
 import "qrc:/webaddress.js" as WebAddress
 
 // Stands in for the shell window around hosted views in the tests: the names a view reads
-// (root.front, root.gotOperatedCab, root.isOperatedCab, root.directorOrigins: here the page
-// server's own two origins), the shell's own framework object from a shell window of its own,
-// and the test pages, served on 127.0.0.1 by page-server.js.
+// (root.front, root.gotOperatedCab, root.isOperatedCab, root.pageLog, root.settings,
+// root.directorOrigins: here the page server's own two origins), the shell's own framework object
+// from a shell window of its own, and the test pages, served on 127.0.0.1 by page-server.js.
 Item {
     id: root
 
@@ -24,6 +24,11 @@ Item {
         })
     readonly property var directorOrigins: [WebAddress.originOf(servers.http), WebAddress.originOf(servers.https)] // qmllint disable unqualified
     property var framework: null
+    // The shell window's settings: here without a director.
+    readonly property var settings: ({})
+    // The views' page log, a fresh one for each test (startPageLog()): the lines of one test leave
+    // the next its whole bound.
+    property var pageLog: pageLogComponent.createObject(root)
 
     function childWhere(children, test) {
         return Array.from(children).find(test);
@@ -31,6 +36,11 @@ Item {
 
     function page(name) {
         return servers.http + "/pages/" + name;
+    }
+
+    function startPageLog() {
+        pageLog.destroy();
+        pageLog = pageLogComponent.createObject(root);
     }
 
     // A view as the shell creates one, enabled, sharing the test's cache directory.
@@ -71,6 +81,13 @@ Item {
     width: 1024
     height: 768
     Component.onCompleted: framework = childWhere(shell.data, child => child.objectName === "framework")
+
+    Component {
+        id: pageLogComponent
+
+        PageLog {
+        }
+    }
 
     Component {
         id: viewComponent

@@ -43,12 +43,15 @@ AppViewFixture {
         property var view: null
         property int callLogStart: 0
 
+        // Loads the page in a view of the application's origin and waits for its bridge, which may
+        // be ready after the page has loaded.
         function loadPage(name) {
             view = fixture.createView({
                     "name": "qor",
                     "url": fixture.page(name)
                 });
             tryCompare(view, "loaded", true, 10000);
+            tryVerify(() => inHostedPage("window.wc") === true, 5000, "the bridge of " + name);
         }
 
         // Runs a script in the page and returns its result.
@@ -89,6 +92,7 @@ AppViewFixture {
         }
 
         function init() {
+            fixture.startPageLog();
             const shellFramework = fixture.framework;
             shellFramework.currentApp = "qor";
             shellFramework.lastApp = "qor";
@@ -127,6 +131,14 @@ AppViewFixture {
             const automatic = ["I setAutomaticBrightnessAdjust() false", "I getAutomaticBrightnessAdjust() ", "I setAutomaticBrightnessAdjust() undefined"];
             for (const line of ["I setBrightness() 40", "I getBrightness() ", ...automatic, "I disableScreen() "])
                 expectConsoleLine(line);
+        }
+
+        // A page that writes itself anew keeps its document, and with it the bridge.
+        function test_page_written_anew_keeps_the_bridge() {
+            loadPage("bridge.html");
+            inHostedPage("document.open(); document.write('<p>written anew</p>'); document.close(); true");
+            inHostedPage("setBrightness(40); true");
+            tryCompare(fixture.framework, "brightness", 40);
         }
 
         function test_reading_values() {
@@ -258,34 +270,38 @@ AppViewFixture {
             return [{
                     "tag": "link",
                     "via": "link",
-                    "warnings": 1
+                    "foreign": "other"
                 }, {
                     "tag": "location.href",
                     "via": "location",
-                    "warnings": 1
+                    "foreign": "other"
                 }, {
                     "tag": "HTTP redirect",
                     "via": "redirect",
-                    "warnings": 2
+                    "foreign": "other"
+                }, {
+                    "tag": "location.href to another site, in a renderer of its own",
+                    "via": "location",
+                    "foreign": "foreign"
                 }];
         }
 
+        // The foreign document tries the transport from its first moment to its last, and the
+        // page back answers late, so that it stays current while the shell shows the address back.
         function test_documents_of_other_origins_get_no_bridge(data) {
             connectDirector();
             loadPage("plain.html?home");
             inHostedPage("window.framework.signToken('at home'); true");
             tryVerify(() => signTokensReceived("at home") === 1, 5000, "the application's own page reaches the director");
             const home = fixture.servers.http;
-            const foreign = fixture.servers.other;
+            const foreign = fixture.servers[data.foreign];
             navigate(data.via, home, foreign + "/pages/foreign.html");
             expectConsoleLine("I foreign document qt: undefined");
             expectConsoleLine("I foreign transport: false bridge: ReferenceError");
-            compare(fixture.logOf(view, "view.onNavigationRequested"), ["W - No bridge for the foreign origin " + foreign]);
+            const warnings = () => fixture.logOf(view, "view.onUrlChanged").filter(line => !line.startsWith("D - "));
+            compare(warnings(), ["W - No bridge for the foreign origin " + foreign]);
             wait(500);
             compare([fixture.framework.brightness, screenStateCalls(), signTokensReceived("stolen")], [100, [], 0]);
-
-            // The way back brings the bridge back, and only once the foreign document, which keeps
-            // trying, is gone: the page back answers late.
             navigate(data.via, foreign, home + "/pages/plain.html?back&delay=500");
             tryVerify(() => String(fixture.webView(view).url).indexOf("?back") !== -1, 10000);
             tryVerify(channelBack, 5000, "the channel is back");
@@ -293,7 +309,7 @@ AppViewFixture {
             tryCompare(fixture.framework, "brightness", 40);
             tryVerify(() => signTokensReceived("back home") === 1, 5000);
             compare(screenStateCalls(), ["40 1 1"]);
-            compare(fixture.logOf(view, "view.onNavigationRequested").length, data.warnings);
+            compare(warnings().length, 1);
             compare(signTokensReceived("stolen"), 0);
         }
 
@@ -310,6 +326,40 @@ AppViewFixture {
             inHostedPage("setBrightness(40); window.framework.signToken('kept'); true");
             tryCompare(fixture.framework, "brightness", 40);
             tryVerify(() => signTokensReceived("kept") === 1, 5000);
+        }
+
+        // A page that leaves for a foreign address that never commits (an answer without content)
+        // from a zero-delay timer, again and again, ended the kiosk within a second while the web
+        // channel was cleared and set for each navigation. The loop runs for seconds, through
+        // renderers killed one after the other, and the page's bridge works afterwards.
+        function test_navigation_loop_leaves_the_kiosk_running_data() {
+            return [{
+                    "tag": "loop",
+                    "kills": 0
+                }, {
+                    "tag": "loop with renderers killed",
+                    "kills": 3
+                }];
+        }
+
+        function test_navigation_loop_leaves_the_kiosk_running(data) {
+            connectDirector();
+            const loop = "/status/204?loop-" + data.kills;
+            loadPage("leave.html?when=again&to=" + encodeURIComponent(fixture.servers.other + loop));
+            for (let kill = 1; kill <= data.kills; ++kill) {
+                tryVerify(() => fixture.requestTimes(loop).length >= 10 * kill, 10000, "the loop before kill " + kill);
+                const pid = fixture.webView(view).renderProcessPid;
+                verify(pid > 0);
+                fixture.control("kill?pid=" + pid);
+                tryVerify(() => fixture.logOf(view, "view.onRenderProcessTerminated").length === kill, 10000);
+                tryVerify(() => view.loaded && ![0, pid].includes(fixture.webView(view).renderProcessPid), 10000, "the page back after kill " + kill);
+            }
+            const before = fixture.requestTimes(loop).length;
+            wait(3000);
+            verify(fixture.requestTimes(loop).length > before + 10, "the loop went on: " + before + " then " + fixture.requestTimes(loop).length);
+            inHostedPage("setBrightness(40); window.framework.signToken('after the loop'); true");
+            tryCompare(fixture.framework, "brightness", 40);
+            tryVerify(() => signTokensReceived("after the loop") === 1, 5000);
         }
 
         function test_bridge_back_when_a_load_ends_at_home_data() {
@@ -399,7 +449,6 @@ AppViewFixture {
         // qt, Qt's client, the page functions, framework and wc, and nothing else.
         function test_page_globals() {
             loadPage("plain.html");
-            tryVerify(() => inHostedPage("window.wc") === true);
             const added = inHostedPage(`(function () {
                 const frame = document.createElement('iframe');
                 document.body.appendChild(frame);
@@ -436,7 +485,6 @@ AppViewFixture {
 
         function test_page_functions_of_the_same_names(data) {
             loadPage(data.page);
-            tryVerify(() => inHostedPage("window.wc") === true);
             if (data.later)
                 inHostedPage(data.later);
             compare(inHostedPage("[channelReady.own, clickDayNightToggle.own]"), [true, true]);
@@ -455,6 +503,31 @@ AppViewFixture {
             compare(inHostedPage("window.wc && typeof window.framework.signToken"), "function");
             expectConsoleLine("I frame " + fixture.servers.foreign + " qt: undefined wc: undefined framework: undefined");
             verify(pageConsole().some(line => line.startsWith("I frame " + fixture.servers.http + " ")), "the frame of the page's own origin ran too");
+        }
+
+        // The application kit's stand-in does nothing inside the kiosk: not beside the bridge, not in
+        // a frame of the application's origin, which has no bridge, and not in a view that the
+        // director did not list.
+        function test_the_kits_stand_in_does_nothing_in_the_kiosk_data() {
+            return [{
+                    "tag": "listed view",
+                    "server": "http",
+                    "framework": "function"
+                }, {
+                    "tag": "view that the director did not list",
+                    "server": "foreign",
+                    "framework": "none"
+                }];
+        }
+
+        function test_the_kits_stand_in_does_nothing_in_the_kiosk(data) {
+            view = fixture.createView({
+                    "name": "qor",
+                    "url": fixture.servers[data.server] + "/pages/standin.html"
+                });
+            tryCompare(view, "loaded", true, 10000);
+            expectConsoleLine("I stand-in in the page: undefined, framework: " + data.framework);
+            expectConsoleLine("I stand-in in the frame: undefined, framework: none");
         }
 
         function test_page_without_a_channel_data() {
@@ -507,7 +580,8 @@ AppViewFixture {
         when: windowShown
     }
 
-    // A director as small as the link allows: the open packet and "40", then it records.
+    // A director as small as the link allows: the open packet and "40", then it records what
+    // comes and answers pings, so that the link stays up however long the tests take.
     WebSocketServer {
         id: director
 
@@ -517,7 +591,11 @@ AppViewFixture {
         port: 0
         listen: true
         onClientConnected: function (webSocket) {
-            webSocket.textMessageReceived.connect(message => received.push(message));
+            webSocket.textMessageReceived.connect(message => {
+                    received.push(message);
+                    if (message === "2")
+                        webSocket.sendTextMessage("3");
+                });
             webSocket.sendTextMessage("0{\"sid\":\"1\",\"upgrades\":[],\"pingInterval\":25000,\"pingTimeout\":20000}");
             webSocket.sendTextMessage("40");
         }

@@ -13,6 +13,7 @@ AppViewFixture {
         id: testCase
 
         function init() {
+            fixture.startPageLog();
             TestSupport.clearLog();
             fixture.framework.currentApp = "qor";
             fixture.gotOperatedCab = false;
@@ -203,10 +204,10 @@ AppViewFixture {
             view.destroy();
         }
 
-        // A page's console costs the log a bounded number of lines: a burst of 20 in 5 s, then one
-        // line with the count of those dropped. A forged line end shows escaped. The flood is one
-        // the page writes well within the window even on a loaded machine (100,000 lines took
-        // over 5 s there).
+        // A page's console costs the log a bounded number of lines: its application's 20 in 5 s
+        // (the view's own "Loaded" among them), then one line with the count of those dropped. A
+        // forged line end shows escaped. The flood is one the page writes well within the window
+        // even on a loaded machine (100,000 lines took over 5 s there).
         function test_console_flood_is_bounded() {
             const flood = 10000;
             const view = fixture.createView({
@@ -218,14 +219,17 @@ AppViewFixture {
             tryVerify(() => lines().length === 2, 5000, "the bridge's lines");
             const webView = fixture.webView(view);
             webView.runJavaScript("console.log('forged\\n2025-04-23T11:13:51.042Z - main::root.onCompleted() - * - E - x'); for (let i = 0; i < " + flood + "; ++i) console.log('flood ' + i);");
-            tryVerify(() => lines().some(line => line.startsWith("W - Dropped ")), 10000, "the count of the lines dropped");
+            const dropped = () => TestSupport.shellLines("PageLog::");
+            tryVerify(() => dropped().length === 1, 10000, "the count of the lines dropped");
             const written = lines();
-            compare(written.length, 21, written.slice(-3));
+            compare(written.length, 19, written.slice(-3));
+            compare(fixture.logOf(view, "view.onLoadingChanged"), ["I - Loaded"]);
             verify(written[2].endsWith("Message: forged\\n2025-04-23T11:13:51.042Z - main::root.onCompleted() - * - E - x"), written[2]);
-            compare(written[20], "W - Dropped " + (flood + 1 - 18) + " lines of the page in 5000 ms");
+            const count = flood + 1 - 17;
+            compare(dropped(), ["W - Dropped " + count + " lines of pages in 5000 ms: qor " + count]);
             webView.runJavaScript("console.log('after the window')");
-            tryVerify(() => lines().length === 22, 5000);
-            verify(lines()[21].endsWith("Message: after the window"), lines()[21]);
+            tryVerify(() => lines().length === 20, 5000);
+            verify(lines()[19].endsWith("Message: after the window"), lines()[19]);
             view.destroy();
         }
 
@@ -378,6 +382,56 @@ AppViewFixture {
             let state;
             webView.runJavaScript("window.state", value => state = value);
             tryVerify(() => state === "kept", 5000, "the page's own state");
+            view.destroy();
+        }
+
+        // The same navigations, started by the page while its first load goes on: the page is shown
+        // and not loaded again.
+        function test_navigation_that_does_not_commit_during_the_first_load_data() {
+            const addresses = {
+                "answer without content": fixture.servers.http + "/status/204",
+                "download": fixture.servers.http + "/download",
+                "mailto": "mailto:machinist@example.com"
+            };
+            const rows = [];
+            for (const [what, address] of Object.entries(addresses)) {
+                for (const when of ["inline", "DOMContentLoaded", "load"])
+                    rows.push({
+                            "tag": what + " from " + when,
+                            "address": address,
+                            "when": when
+                        });
+            }
+            return rows;
+        }
+
+        function test_navigation_that_does_not_commit_during_the_first_load(data) {
+            const page = "leave.html?when=" + data.when + "&to=" + encodeURIComponent(data.address);
+            const view = fixture.createView({
+                    "name": "qor",
+                    "url": fixture.page(page)
+                });
+            tryCompare(view, "loaded", true, 10000);
+            compare(fixture.loadingScreen(view).visible, false);
+            wait(2500);
+            compare(fixture.logOf(view, "Failed loading web application"), []);
+            compare(fixture.logOf(view, "view.onLoadingChanged"), ["I - Loaded"]);
+            compare(fixture.requestTimes("/pages/" + page).length, 1);
+            verify(view.loaded);
+            view.destroy();
+        }
+
+        // An application's own address that answers without content shows nothing: it is retried.
+        function test_application_address_without_content_is_retried() {
+            const path = "/status/204?application";
+            const view = fixture.createView({
+                    "name": "qor",
+                    "url": fixture.servers.http + path
+                });
+            tryVerify(() => fixture.requestTimes(path).length >= 2, 10000);
+            verify(!view.loaded);
+            compare(fixture.loadingScreen(view).visible, true);
+            verify(fixture.logOf(view, "Failed loading web application").indexOf("E - Message: " + fixture.servers.http + path + " failed with -3") !== -1);
             view.destroy();
         }
 
