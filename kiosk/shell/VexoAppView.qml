@@ -319,8 +319,10 @@ Item {
                     selection.select(0);
                     return;
                 }
-                if (offered)
-                    viewLog.write(Log.WARN, tag, "No client certificate for " + server + (director ? ", the director's own host and port" : ", not a server of the director's applications"));
+                if (offered && director)
+                    viewLog.write(Log.WARN, tag, "No client certificate for " + server + ", the director's own host and port");
+                else if (offered)
+                    viewLog.write(Log.WARN, tag, "No client certificate for " + server + ", not a server of the director's applications");
                 selection.selectNone();
             }
 
