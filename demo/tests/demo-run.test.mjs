@@ -220,16 +220,21 @@ test('the demo runs headless, a slider move reaches the backlight, and Ctrl-C st
     await waitFor(async () => ((await colours()).tolva > 2000), 20000, 'tolva on the console\'s picture');
 
     // The light slider to its end (2500, above the sensor's span of 2000): the backlight ramps
-    // to raw = 4990 × (brightness × 1.0) + 10 at 0.002 a cycle, and the plot follows.
+    // to raw = 4990 × (brightness × 1.0) + 10 at 0.002 a cycle, and the plot follows. A cycle
+    // lasts 10 ms at least, so the last sample at the old value and the first at the new one lie
+    // the whole ramp apart, however late a loaded machine takes the samples.
     samples = await listenToSamples(consoleUrl);
     await consolePage.focus('#light');
     await consolePage.keyboard.press('End');
     const target = Math.trunc(4990 * (brightness * 0.01) + 10);
-    await waitFor(() =>
-        (samples.samples.some((sample) => sample.light === 2500 && Math.abs(sample.backlight - target) <= 1)), 20000,
+    const showing = (sample, value) => Math.abs(sample.backlight - value) <= 1;
+    await waitFor(() => (samples.samples.some((sample) => sample.light === 2500 && showing(sample, target))), 20000,
         'the backlight at the new level');
-    const ramp = samples.samples.filter((sample) => sample.light === 2500).map((sample) => sample.backlight);
-    assert.ok(ramp.some((value) => value > expected + 5 && value < target - 5), `a step between ${expected} and ${target}: ${ramp}`);
+    const reached = samples.samples.findIndex((sample) => sample.light === 2500 && showing(sample, target));
+    const lastOld = samples.samples.slice(0, reached).findLast((sample) => showing(sample, expected));
+    const rampCycles = Math.floor((target - expected) / (4990 * 0.002)) - 1;
+    assert.ok(lastOld && samples.samples[reached].time - lastOld.time >= rampCycles * 10,
+        `a ramp of ${rampCycles} cycles at least from ${expected} to ${target}: ${JSON.stringify(samples.samples)}`);
     await consolePage.waitForFunction((value) =>
         Math.abs(Number(document.querySelector('#plot [data-series="backlight"] .value').textContent) - value) <= 1,
         target, { timeout: 5000 });
