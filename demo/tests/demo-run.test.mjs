@@ -8,7 +8,6 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync, spawn } from 'node:child_process';
-import { createServer } from 'node:net';
 import { mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
@@ -16,6 +15,7 @@ import { fileURLToPath } from 'node:url';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { chromium } from 'playwright-core';
 import WebSocket from 'ws';
+import { portKeptFree } from '../../tests/support/kept-free-port.js';
 import { waitFor } from '../../tests/support/wait-for.js';
 import { listenToSamples, plotLane } from './console-reading.mjs';
 
@@ -25,16 +25,6 @@ const EXAMPLE = join(REPO, 'docs', 'applications', 'example');
 const BUILD_DIR = process.env.DEMO_BUILD_DIR;
 if (!BUILD_DIR)
     throw new Error('DEMO_BUILD_DIR must name the build');
-
-// A port that is free now; the web engine takes no port 0 for its DevTools server.
-function freePort() {
-    return new Promise((resolve) => {
-        const server = createServer().listen(0, '127.0.0.1', () => {
-            const { port } = server.address();
-            server.close(() => resolve(port));
-        });
-    });
-}
 
 // The pids of the processes whose environment holds the demo's marker under the given folder.
 function demoProcesses(folder) {
@@ -158,7 +148,8 @@ function startDemo(t, env, [program, ...args] = [RUN, BUILD_DIR]) {
 const chromiumPath = () => execFileSync('sh', ['-c', 'command -v chromium'], { encoding: 'utf8' }).trim();
 
 test('the demo runs headless, a slider move reaches the backlight, and Ctrl-C stops all of it', { timeout: 240000 }, async (t) => {
-    const devToolsPort = await freePort();
+    // The web engine takes no port 0 for its DevTools server.
+    const devToolsPort = await portKeptFree();
     const demo = startDemo(t, { DISPLAY: '', WAYLAND_DISPLAY: '', QTWEBENGINE_REMOTE_DEBUGGING: `127.0.0.1:${devToolsPort}` });
     let page;
     let browser;
@@ -281,7 +272,7 @@ test('on a person\'s X display the kiosk has its own window, and the console sho
 });
 
 test('make demo APPS=<folder> DEVTOOLS=<port>: your own application first, and its DevTools', { timeout: 120000 }, async (t) => {
-    const devToolsPort = await freePort();
+    const devToolsPort = await portKeptFree();
     const demo = startDemo(t, { DISPLAY: '', WAYLAND_DISPLAY: '' },
         ['make', '-s', '-o', 'build', '-C', REPO, 'demo', `BUILD_DIR=${BUILD_DIR}`, `APPS=${EXAMPLE}`, `DEVTOOLS=${devToolsPort}`]);
     let page;

@@ -5,8 +5,8 @@
 
 import test from 'node:test';
 import assert from 'node:assert';
-import { readFileSync } from 'node:fs';
 import { setTimeout as sleep } from 'node:timers/promises';
+import { listenOnPortKeptFree } from '../support/kept-free-port.js';
 import { startKiosk } from '../support/kiosk-process.js';
 import { waitFor } from '../support/wait-for.js';
 import { startDirector } from '../../tools/director/director.js';
@@ -19,22 +19,9 @@ const TWO_RETRIES_MS = 12000;
 // An address where nothing listens: the application's load fails at once, every 2000 ms.
 const UNREACHABLE_APP = 'http://127.0.0.1:1/dora';
 
-// A director that these tests stop and start again on its port, listening on one below the
-// ports the system hands out for port 0 and for outgoing connections (ip_local_port_range): on a
-// busy machine another program could be given one of those while the director is stopped.
-async function startDirectorOnAPortKeptFree() {
-    const firstHandedOut = Number(readFileSync('/proc/sys/net/ipv4/ip_local_port_range', 'utf8').split(/\s+/)[0]);
-    const count = firstHandedOut - 1024;
-    const first = Math.floor(Math.random() * count);
-    for (let i = 0; i < 64; i++) {
-        try {
-            return await startDirector({ port: 1024 + ((first + i) % count), log: jsonLog('director', process.stderr) });
-        } catch (error) {
-            if (error.code !== 'EADDRINUSE')
-                throw error;
-        }
-    }
-    throw new Error(`no free port below ${firstHandedOut}`);
+// A director that these tests stop and start again on its port.
+function startDirectorOnPortKeptFree() {
+    return listenOnPortKeptFree((port) => startDirector({ port, log: jsonLog('director', process.stderr) }));
 }
 
 // The shell's lines, from the tag on ("ShellHealth::health.linkDown() - * - W - Lost ...").
@@ -47,7 +34,7 @@ function linesWith(kiosk, text) {
 }
 
 test('the kiosk says what is going on at logLevel info', async (t) => {
-    const director = await startDirectorOnAPortKeptFree();
+    const director = await startDirectorOnPortKeptFree();
     t.after(() => director.stop());
     const pages = await startHostedPages({ qor: '#1f5fbf', tolva: '#2f9f4f' });
     t.after(() => pages.stop());
@@ -95,7 +82,7 @@ test('the kiosk says what is going on at logLevel info', async (t) => {
 
 // A director that takes the link and drops it again soon after, each time the link comes back.
 test('a link that keeps dropping is said once, not each time', async (t) => {
-    const director = await startDirectorOnAPortKeptFree();
+    const director = await startDirectorOnPortKeptFree();
     t.after(() => director.stop());
     const kiosk = startKiosk({ vexoDirectorEdgeEndpoint: director.url, cachePath: 'cache', logLevel: 'info' });
     t.after(() => kiosk.stop());
