@@ -263,9 +263,12 @@ test('on a person\'s X display the kiosk has its own window, and the console sho
     const demo = startDemo(t, { DISPLAY: display, WAYLAND_DISPLAY: '' });
     assert.equal(await demo.line(/Kiosk in its own window on (\S+)/), display);
     const consoleUrl = await demo.line(/Director console: (\S+)/);
+    // Until there is one, the console's answer says why: a time-out names the last reason.
     const picture = await waitFor(async () => {
         const response = await fetch(`${consoleUrl}api/screen`);
-        return response.status === 200 ? Buffer.from(await response.arrayBuffer()) : undefined;
+        if (response.status !== 200)
+            throw new Error((await response.json()).error);
+        return Buffer.from(await response.arrayBuffer());
     }, 60000, 'a picture of the kiosk\'s window');
     assert.deepEqual(pngSize(picture), [1024, 768], 'the window, not the whole 1280 by 1024 display');
     assert.deepEqual(await demo.interrupt(), { status: 130, signal: null });
