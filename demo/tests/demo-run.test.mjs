@@ -238,10 +238,13 @@ test('the demo runs headless, a slider move reaches the backlight, and Ctrl-C st
     assert.ok(readdirSync(screenshots).length > 0, 'the screenshots stay');
 });
 
-// An X server larger than the kiosk's window, standing in for a person's display.
+// An X server larger than the kiosk's window, standing in for a person's display. Such a display
+// keeps its session's clients, so it never resets: without -noreset this one would at each
+// screenshot the console takes before the kiosk is on it, and a reset drops a client that is
+// still connecting, the kiosk too ("could not connect to display").
 async function startDisplay(t) {
-    const xvfb = spawn('Xvfb',
-        ['-displayfd', '3', '-screen', '0', '1280x1024x24', '-nolisten', 'tcp'], { stdio: ['ignore', 'ignore', 'ignore', 'pipe'] });
+    const args = ['-displayfd', '3', '-screen', '0', '1280x1024x24', '-nolisten', 'tcp', '-noreset'];
+    const xvfb = spawn('Xvfb', args, { stdio: ['ignore', 'ignore', 'ignore', 'pipe'] });
     t.after(() => xvfb.kill());
     let number = '';
     for await (const data of xvfb.stdio[3]) {
