@@ -533,7 +533,8 @@ AppViewFixture {
         when: windowShown
     }
 
-    // A director as small as the link allows: the open packet and "40", then it records.
+    // A director as small as the link allows: the open packet and "40", then it records and
+    // answers the pings, so that the link stays up however long the tests take.
     WebSocketServer {
         id: director
 
@@ -543,7 +544,11 @@ AppViewFixture {
         port: 0
         listen: true
         onClientConnected: function (webSocket) {
-            webSocket.textMessageReceived.connect(message => received.push(message));
+            webSocket.textMessageReceived.connect(message => {
+                    received.push(message);
+                    if (message === "2" || message === "2probe")
+                        webSocket.sendTextMessage("3" + message.substring(1));
+                });
             webSocket.sendTextMessage("0{\"sid\":\"1\",\"upgrades\":[],\"pingInterval\":25000,\"pingTimeout\":20000}");
             webSocket.sendTextMessage("40");
         }
