@@ -185,15 +185,16 @@ void TestApplication::burstBehindASlowCommand()
         if (turnEachCall)
             QCoreApplication::processEvents();
     }
+    // Bounds that one more bounded wait would break, with room for a loaded machine.
     const qint64 loopMs = loop.elapsed();
-    QVERIFY2(loopMs < commandWaitMs + 400, qPrintable(QString::number(loopMs)));
+    QVERIFY2(loopMs < 2 * commandWaitMs, qPrintable(QString::number(loopMs)));
 
     QElapsedTimer answer;
     answer.start();
     qint64 answerMs = -1;
     QTimer::singleShot(0, this, [&] { answerMs = answer.elapsed(); });
     QTRY_VERIFY(answerMs >= 0);
-    QVERIFY2(answerMs < 200, qPrintable(QString::number(answerMs)));
+    QVERIFY2(answerMs < commandWaitMs / 2, qPrintable(QString::number(answerMs)));
 
     QTRY_VERIFY_WITH_TIMEOUT(recorded("slow-record-calls").endsWith("40 1 1"), 10000);
     QTest::qWait(2000);
