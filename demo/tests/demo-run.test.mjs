@@ -8,7 +8,6 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync, spawn } from 'node:child_process';
-import { createServer } from 'node:net';
 import { mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
@@ -16,6 +15,7 @@ import { fileURLToPath } from 'node:url';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { chromium } from 'playwright-core';
 import WebSocket from 'ws';
+import { portKeptFree } from '../../tests/support/kept-free-port.js';
 import { waitFor } from '../../tests/support/wait-for.js';
 import { listenToSamples, plotLane } from './console-reading.mjs';
 
@@ -25,16 +25,6 @@ const EXAMPLE = join(REPO, 'docs', 'applications', 'example');
 const BUILD_DIR = process.env.DEMO_BUILD_DIR;
 if (!BUILD_DIR)
     throw new Error('DEMO_BUILD_DIR must name the build');
-
-// A port that is free now; the web engine takes no port 0 for its DevTools server.
-function freePort() {
-    return new Promise((resolve) => {
-        const server = createServer().listen(0, '127.0.0.1', () => {
-            const { port } = server.address();
-            server.close(() => resolve(port));
-        });
-    });
-}
 
 // The pids of the processes whose environment holds the demo's marker under the given folder.
 function demoProcesses(folder) {
@@ -158,7 +148,8 @@ function startDemo(t, env, [program, ...args] = [RUN, BUILD_DIR]) {
 const chromiumPath = () => execFileSync('sh', ['-c', 'command -v chromium'], { encoding: 'utf8' }).trim();
 
 test('the demo runs headless, a slider move reaches the backlight, and Ctrl-C stops all of it', { timeout: 240000 }, async (t) => {
-    const devToolsPort = await freePort();
+    // The web engine takes no port 0 for its DevTools server.
+    const devToolsPort = await portKeptFree();
     const demo = startDemo(t, { DISPLAY: '', WAYLAND_DISPLAY: '', QTWEBENGINE_REMOTE_DEBUGGING: `127.0.0.1:${devToolsPort}` });
     let page;
     let browser;
@@ -220,16 +211,21 @@ test('the demo runs headless, a slider move reaches the backlight, and Ctrl-C st
     await waitFor(async () => ((await colours()).tolva > 2000), 20000, 'tolva on the console\'s picture');
 
     // The light slider to its end (2500, above the sensor's span of 2000): the backlight ramps
-    // to raw = 4990 × (brightness × 1.0) + 10 at 0.002 a cycle, and the plot follows.
+    // to raw = 4990 × (brightness × 1.0) + 10 at 0.002 a cycle, and the plot follows. A cycle
+    // lasts 10 ms at least, so the last sample at the old value and the first at the new one lie
+    // the whole ramp apart, however late a loaded machine takes the samples.
     samples = await listenToSamples(consoleUrl);
     await consolePage.focus('#light');
     await consolePage.keyboard.press('End');
     const target = Math.trunc(4990 * (brightness * 0.01) + 10);
-    await waitFor(() =>
-        (samples.samples.some((sample) => sample.light === 2500 && Math.abs(sample.backlight - target) <= 1)), 20000,
+    const showing = (sample, value) => Math.abs(sample.backlight - value) <= 1;
+    await waitFor(() => (samples.samples.some((sample) => sample.light === 2500 && showing(sample, target))), 20000,
         'the backlight at the new level');
-    const ramp = samples.samples.filter((sample) => sample.light === 2500).map((sample) => sample.backlight);
-    assert.ok(ramp.some((value) => value > expected + 5 && value < target - 5), `a step between ${expected} and ${target}: ${ramp}`);
+    const reached = samples.samples.findIndex((sample) => sample.light === 2500 && showing(sample, target));
+    const lastOld = samples.samples.slice(0, reached).findLast((sample) => showing(sample, expected));
+    const rampCycles = Math.floor((target - expected) / (4990 * 0.002)) - 1;
+    assert.ok(lastOld && samples.samples[reached].time - lastOld.time >= rampCycles * 10,
+        `a ramp of ${rampCycles} cycles at least from ${expected} to ${target}: ${JSON.stringify(samples.samples)}`);
     await consolePage.waitForFunction((value) =>
         Math.abs(Number(document.querySelector('#plot [data-series="backlight"] .value').textContent) - value) <= 1,
         target, { timeout: 5000 });
@@ -242,10 +238,13 @@ test('the demo runs headless, a slider move reaches the backlight, and Ctrl-C st
     assert.ok(readdirSync(screenshots).length > 0, 'the screenshots stay');
 });
 
-// An X server larger than the kiosk's window, standing in for a person's display.
+// An X server larger than the kiosk's window, standing in for a person's display. Such a display
+// keeps its session's clients, so it never resets: without -noreset this one would at each
+// screenshot the console takes before the kiosk is on it, and a reset drops a client that is
+// still connecting, the kiosk too ("could not connect to display").
 async function startDisplay(t) {
-    const xvfb = spawn('Xvfb',
-        ['-displayfd', '3', '-screen', '0', '1280x1024x24', '-nolisten', 'tcp'], { stdio: ['ignore', 'ignore', 'ignore', 'pipe'] });
+    const args = ['-displayfd', '3', '-screen', '0', '1280x1024x24', '-nolisten', 'tcp', '-noreset'];
+    const xvfb = spawn('Xvfb', args, { stdio: ['ignore', 'ignore', 'ignore', 'pipe'] });
     t.after(() => xvfb.kill());
     let number = '';
     for await (const data of xvfb.stdio[3]) {
@@ -267,16 +266,19 @@ test('on a person\'s X display the kiosk has its own window, and the console sho
     const demo = startDemo(t, { DISPLAY: display, WAYLAND_DISPLAY: '' });
     assert.equal(await demo.line(/Kiosk in its own window on (\S+)/), display);
     const consoleUrl = await demo.line(/Director console: (\S+)/);
+    // Until there is one, the console's answer says why: a time-out names the last reason.
     const picture = await waitFor(async () => {
         const response = await fetch(`${consoleUrl}api/screen`);
-        return response.status === 200 ? Buffer.from(await response.arrayBuffer()) : undefined;
+        if (response.status !== 200)
+            throw new Error((await response.json()).error);
+        return Buffer.from(await response.arrayBuffer());
     }, 60000, 'a picture of the kiosk\'s window');
     assert.deepEqual(pngSize(picture), [1024, 768], 'the window, not the whole 1280 by 1024 display');
     assert.deepEqual(await demo.interrupt(), { status: 130, signal: null });
 });
 
 test('make demo APPS=<folder> DEVTOOLS=<port>: your own application first, and its DevTools', { timeout: 120000 }, async (t) => {
-    const devToolsPort = await freePort();
+    const devToolsPort = await portKeptFree();
     const demo = startDemo(t, { DISPLAY: '', WAYLAND_DISPLAY: '' },
         ['make', '-s', '-o', 'build', '-C', REPO, 'demo', `BUILD_DIR=${BUILD_DIR}`, `APPS=${EXAMPLE}`, `DEVTOOLS=${devToolsPort}`]);
     let page;

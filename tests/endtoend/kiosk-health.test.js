@@ -6,6 +6,7 @@
 import test from 'node:test';
 import assert from 'node:assert';
 import { setTimeout as sleep } from 'node:timers/promises';
+import { listenOnPortKeptFree } from '../support/kept-free-port.js';
 import { startKiosk } from '../support/kiosk-process.js';
 import { waitFor } from '../support/wait-for.js';
 import { startDirector } from '../../tools/director/director.js';
@@ -18,6 +19,11 @@ const TWO_RETRIES_MS = 12000;
 // An address where nothing listens: the application's load fails at once, every 2000 ms.
 const UNREACHABLE_APP = 'http://127.0.0.1:1/dora';
 
+// A director that these tests stop and start again on its port.
+function startDirectorOnPortKeptFree() {
+    return listenOnPortKeptFree((port) => startDirector({ port, log: jsonLog('director', process.stderr) }));
+}
+
 // The shell's lines, from the tag on ("ShellHealth::health.linkDown() - * - W - Lost ...").
 function shellLines(kiosk) {
     return kiosk.output().split('\n').map((line) => /^(?:qml: )?\S+Z - (.*)$/.exec(line)?.[1]).filter(Boolean);
@@ -28,7 +34,7 @@ function linesWith(kiosk, text) {
 }
 
 test('the kiosk says what is going on at logLevel info', async (t) => {
-    const director = await startDirector({ log: jsonLog('director', process.stderr) });
+    const director = await startDirectorOnPortKeptFree();
     t.after(() => director.stop());
     const pages = await startHostedPages({ qor: '#1f5fbf', tolva: '#2f9f4f' });
     t.after(() => pages.stop());
@@ -76,7 +82,7 @@ test('the kiosk says what is going on at logLevel info', async (t) => {
 
 // A director that takes the link and drops it again soon after, each time the link comes back.
 test('a link that keeps dropping is said once, not each time', async (t) => {
-    const director = await startDirector({ log: jsonLog('director', process.stderr) });
+    const director = await startDirectorOnPortKeptFree();
     t.after(() => director.stop());
     const kiosk = startKiosk({ vexoDirectorEdgeEndpoint: director.url, cachePath: 'cache', logLevel: 'info' });
     t.after(() => kiosk.stop());

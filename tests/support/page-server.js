@@ -1,8 +1,8 @@
 // The web server of the hosted-page tests: node page-server.js <pages directory>
 // Serves the pages directory on 127.0.0.1 over HTTP, over HTTPS with a self-signed certificate
 // made for this run, and on a second, foreign origin for frame and navigation tests, and
-// reserves a port where nothing listens yet; all ports are picked by the system. Once ready it
-// prints one JSON line with the addresses:
+// reserves a port where nothing listens yet (one kept free, see kept-free-port.js); the other
+// ports are picked by the system. Once ready it prints one JSON line with the addresses:
 //   http     http://127.0.0.1:<port>
 //   https    https://127.0.0.1:<port>
 //   foreign  http://localhost:<port>
@@ -18,6 +18,7 @@ import https from 'node:https';
 import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { portKeptFree } from './kept-free-port.js';
 import { pssOfTree } from './process-tree.js';
 
 const pagesDir = process.argv[2];
@@ -117,9 +118,7 @@ async function main() {
     const plain = await listen(http.createServer(handle), '127.0.0.1');
     const tls = await listen(https.createServer(selfSignedCertificate(), handle), '127.0.0.1');
     const foreign = await listen(http.createServer(handle), '127.0.0.1');
-    const reserve = http.createServer();
-    closedPort = await listen(reserve, '127.0.0.1');
-    await new Promise((resolve) => reserve.close(resolve));
+    closedPort = await portKeptFree();
 
     const stop = () => {
         fs.rmSync(work, { recursive: true, force: true });

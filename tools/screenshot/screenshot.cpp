@@ -35,7 +35,9 @@ xcb_atom_t atom(xcb_connection_t *connection, const char *name)
 {
     auto answer = reply(xcb_intern_atom_reply(
         connection, xcb_intern_atom(connection, 1, std::strlen(name), name), nullptr));
-    return answer ? answer->atom : XCB_ATOM_NONE;
+    if (!answer)
+        return XCB_ATOM_NONE;
+    return answer->atom;
 }
 
 bool viewable(xcb_connection_t *connection, xcb_window_t window)

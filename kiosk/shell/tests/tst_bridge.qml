@@ -85,13 +85,37 @@ AppViewFixture {
             verify(consoleLineArrives(line), line + " in " + pageConsole());
         }
 
-        // The arguments of each run of the screen state command since init().
-        function screenStateCalls() {
+        // The arguments of each run of the screen state command in the command log from a place on.
+        function screenStateCallsFrom(start) {
             const command = "brightness-control-set-state ";
-            return TestSupport.readFile(TestSupport.env("FAKE_COMMAND_LOG")).substring(callLogStart).split("\n").filter(line => line.startsWith(command)).map(line => line.substring(command.length));
+            return TestSupport.readFile(TestSupport.env("FAKE_COMMAND_LOG")).substring(start).split("\n").filter(line => line.startsWith(command)).map(line => line.substring(command.length));
+        }
+
+        function screenStateCalls() {
+            return screenStateCallsFrom(callLogStart);
+        }
+
+        // A change made while the command still runs reaches it once that run has ended, which
+        // on a loaded machine can be well after the change.
+        function tryCompareScreenStateCalls(expected) {
+            tryVerify(() => JSON.stringify(screenStateCalls()) === JSON.stringify(expected), 10000, "the screen state runs " + JSON.stringify(expected));
+        }
+
+        // Waits until the command's last run is with the state the shell holds now (no run at
+        // all: the state is still the one the shell starts with, 100 1 1).
+        function waitForScreenStateRun() {
+            const shellFramework = fixture.framework;
+            const state = [shellFramework.brightness, shellFramework.autoBrightnessAdjust ? 1 : 0, shellFramework.screenDisabled ? 0 : 1].join(" ");
+            tryVerify(() => {
+                    const runs = screenStateCallsFrom(0);
+                    return (runs.length === 0 ? "100 1 1" : runs[runs.length - 1]) === state;
+                }, 10000, "a run of the screen state command with " + state);
         }
 
         function init() {
+            // The last test's changes and the resets below can reach the command late: this
+            // test's own runs begin once it has caught up with both.
+            waitForScreenStateRun();
             fixture.startPageLog();
             const shellFramework = fixture.framework;
             shellFramework.currentApp = "qor";
@@ -104,6 +128,7 @@ AppViewFixture {
             };
             fixture.shell.nightMode = false;
             director.received = [];
+            waitForScreenStateRun();
             callLogStart = TestSupport.readFile(TestSupport.env("FAKE_COMMAND_LOG")).length;
             TestSupport.clearLog();
         }
@@ -120,14 +145,15 @@ AppViewFixture {
             compare(inHostedPage("setBrightness(40); getBrightness()"), 100, "the page holds the old value until the shell reports the change");
             tryCompare(shellFramework, "brightness", 40);
             tryVerify(() => inHostedPage("getBrightness()") === 40);
-            compare(screenStateCalls(), ["40 1 1"]);
+            tryCompareScreenStateCalls(["40 1 1"]);
             compare(inHostedPage("setAutomaticBrightnessAdjust(false); getAutomaticBrightnessAdjust()"), false);
             tryCompare(shellFramework, "autoBrightnessAdjust", false);
+            tryCompareScreenStateCalls(["40 1 1", "40 0 1"]);
             inHostedPage("setAutomaticBrightnessAdjust()");
             inHostedPage("disableScreen()");
             tryCompare(shellFramework, "screenDisabled", true);
             compare(shellFramework.autoBrightnessAdjust, false);
-            compare(screenStateCalls(), ["40 1 1", "40 0 1", "40 0 0"]);
+            tryCompareScreenStateCalls(["40 1 1", "40 0 1", "40 0 0"]);
             const automatic = ["I setAutomaticBrightnessAdjust() false", "I getAutomaticBrightnessAdjust() ", "I setAutomaticBrightnessAdjust() undefined"];
             for (const line of ["I setBrightness() 40", "I getBrightness() ", ...automatic, "I disableScreen() "])
                 expectConsoleLine(line);
@@ -308,7 +334,7 @@ AppViewFixture {
             inHostedPage("setBrightness(40); window.framework.signToken('back home'); true");
             tryCompare(fixture.framework, "brightness", 40);
             tryVerify(() => signTokensReceived("back home") === 1, 5000);
-            compare(screenStateCalls(), ["40 1 1"]);
+            tryCompareScreenStateCalls(["40 1 1"]);
             compare(warnings().length, 1);
             compare(signTokensReceived("stolen"), 0);
         }
@@ -580,8 +606,8 @@ AppViewFixture {
         when: windowShown
     }
 
-    // A director as small as the link allows: the open packet and "40", then it records what
-    // comes and answers pings, so that the link stays up however long the tests take.
+    // A director as small as the link allows: the open packet and "40", then it records and
+    // answers the pings, so that the link stays up however long the tests take.
     WebSocketServer {
         id: director
 
@@ -593,8 +619,8 @@ AppViewFixture {
         onClientConnected: function (webSocket) {
             webSocket.textMessageReceived.connect(message => {
                     received.push(message);
-                    if (message === "2")
-                        webSocket.sendTextMessage("3");
+                    if (message === "2" || message === "2probe")
+                        webSocket.sendTextMessage("3" + message.substring(1));
                 });
             webSocket.sendTextMessage("0{\"sid\":\"1\",\"upgrades\":[],\"pingInterval\":25000,\"pingTimeout\":20000}");
             webSocket.sendTextMessage("40");

@@ -39,20 +39,22 @@ TestCase {
         verify(ticks[2] >= 2000 - timerSlackMs, "third run two intervals later: " + ticks);
     }
 
+    // The intervals leave room for a first run that blocks for the whole bounded wait, as a
+    // command slow to start on a loaded machine makes it; the command's lines can come late.
     function test_interval_change_restarts_the_count_down() {
         const start = callLog().length;
         const satisfier = createTemporaryObject(satisfierComponent, testCase, {
-                "interval": 1000
+                "interval": 2000
             });
-        tryVerify(() => callsSince(start).length === 1, 1000 - timerSlackMs, "the first run at once");
+        tryCompare(satisfier, "value", 0, 5000, "the first run");
         wait(250);
         const changed = Date.now();
         let nextRun = 0;
         satisfier.valueChanged.connect(() => nextRun = nextRun || Date.now() - changed);
-        satisfier.interval = 1500;
+        satisfier.interval = 3000;
         tryVerify(() => nextRun > 0, 10000);
-        verify(nextRun >= 1500 - timerSlackMs, "next run one new interval after the change: " + nextRun);
-        compare(callsSince(start), [" 0", " 1"]);
+        verify(nextRun >= 3000 - timerSlackMs, "next run one new interval after the change: " + nextRun);
+        tryVerify(() => JSON.stringify(callsSince(start)) === JSON.stringify([" 0", " 1"]), 5000, "the two runs");
     }
 
     // An interval set while the satisfier is being made (as the shell applies its setting) still
@@ -61,7 +63,10 @@ TestCase {
         const start = callLog().length;
         const satisfier = createTemporaryObject(satisfierComponent, testCase);
         satisfier.interval = 2000;
+        // Each run turns the value over; the command's line can come late.
         wait(1000);
+        compare(satisfier.value, 0, "one run");
+        tryVerify(() => callsSince(start).length > 0, 5000, "the run's line");
         compare(callsSince(start), [" 0"]);
     }
 

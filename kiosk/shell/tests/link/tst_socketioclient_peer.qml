@@ -495,7 +495,9 @@ TestCase {
 
     // A director message above 1 MiB, in one frame or in fragments, is refused before it is read:
     // the link reports an error, closes with the code 1009 (message too big) and comes back as
-    // after any other loss.
+    // after any other loss. The error status is the client's own word that it closed with 1009.
+    // The peer, still writing the rest of the message, may see the connection end before that
+    // close frame (1006, no close frame): the kiosk closes without reading what is left.
     function test_message_size_cap_data() {
         const fragment = "x".repeat(400 * 1024);
         return [{
@@ -542,7 +544,8 @@ TestCase {
         compare(client.logEntries().filter(entry => entry.message.startsWith("Socket error: ")).map(entry => entry.level + " " + entry.message), ["D Socket error: " + error]);
         compare(client.logEntries().filter(entry => entry.level !== "D"), []);
         tryVerify(() => peers.seen("peer.close").length === 1, 5000);
-        compare(peers.seen("peer.close")[0].code, 1009);
+        const peerSaw = peers.seen("peer.close")[0].code;
+        verify(peerSaw === 1009 || peerSaw === 1006, "the peer's close code " + peerSaw);
         compare(client.messages, []);
         tryVerify(() => peers.seen("peer.upgrade").length === 2, 10000, "the reconnect timer's new attempt");
         verify(client.logged("Socket reconnect"));
