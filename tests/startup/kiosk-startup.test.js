@@ -5,10 +5,8 @@
 
 import test from 'node:test';
 import assert from 'node:assert';
-import fs from 'node:fs';
 import path from 'node:path';
 import { spawnSync } from 'node:child_process';
-import { fileURLToPath } from 'node:url';
 import { startKiosk, screenshot } from '../support/kiosk-process.js';
 import { waitFor } from '../support/wait-for.js';
 
@@ -193,9 +191,6 @@ test('--help and --version answer and exit', () => {
         assert.strictEqual(run.status, 0, `${option}: ${run.stderr}`);
         assert.match(run.stdout, expected, option);
     }
-    // The package carries the same version.
-    const packaging = fs.readFileSync(path.join(path.dirname(fileURLToPath(import.meta.url)), '../../deploy/CMakeLists.txt'), 'utf8');
-    assert.match(packaging, /set\(CPACK_PACKAGE_VERSION \$\{PROJECT_VERSION\}\)/);
 });
 
 // The shell's wrong settings, as warnings once each, whatever logLevel says: a director address

@@ -11,13 +11,14 @@
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { copyFileSync, cpSync, existsSync, mkdirSync, mkdtempSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
+import { copyFileSync, cpSync, existsSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { sandboxedEngineProcesses } from '../engine-sandbox.mjs';
-import { dependsOf, panelImage } from './panel-image.mjs';
+import { builtPackages, dependencyFields } from '../built-packages.mjs';
+import { panelImage } from './panel-image.mjs';
 import { readPpm, writePng } from './screen-dump.mjs';
 import { HOST_IN_GUEST, startPanel } from './virtual-panel.mjs';
 
@@ -29,9 +30,9 @@ import { startDirector } from '../../../tools/director/director.js';
 import { jsonLog } from '../../../tools/director/json-log.js';
 
 const HERE = dirname(fileURLToPath(import.meta.url));
-const { CPACK, CPACK_CONFIG, PANEL_TOUCH, OUTPUT_DIR } = process.env;
-if (!CPACK || !CPACK_CONFIG || !PANEL_TOUCH || !OUTPUT_DIR)
-    throw new Error('CPACK, CPACK_CONFIG, PANEL_TOUCH and OUTPUT_DIR must be set (see deploy/tests/CMakeLists.txt)');
+const { PANEL_TOUCH, OUTPUT_DIR } = process.env;
+if (!PANEL_TOUCH || !OUTPUT_DIR)
+    throw new Error('PANEL_TOUCH and OUTPUT_DIR must be set (see deploy/tests/CMakeLists.txt)');
 if (process.getuid() !== 0)
     throw new Error('the panel test needs root: debootstrap and systemd-nspawn make its image');
 
@@ -219,10 +220,9 @@ function payloadDisk(debs) {
 
 before(async () => {
     work = mkdtempSync(join(tmpdir(), 'deploy-panel-'));
-    const debDir = join(work, 'debs');
-    execFileSync(CPACK, ['-G', 'DEB', '--config', CPACK_CONFIG, '-B', debDir], { stdio: ['ignore', 'ignore', 'inherit'] });
-    const debs = readdirSync(debDir).filter((file) => file.endsWith('.deb')).map((file) => join(debDir, file));
-    image = panelImage(dependsOf(debs));
+    const packages = builtPackages();
+    const debs = ['luxreg', 'vexo-kiosk'].map(packages.path);
+    image = panelImage(dependencyFields(debs));
     if (image.made !== null)
         figure('image made', image.made);
 

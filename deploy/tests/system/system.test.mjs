@@ -12,21 +12,21 @@
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync, spawn, spawnSync } from 'node:child_process';
-import { copyFileSync, cpSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { copyFileSync, cpSync, mkdirSync, readFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { APT_GET, PATH, copyOfBareDebian, nspawnOptions, runInRoot } from '../bare-debian.mjs';
-import { packageLifecycle } from '../package-lifecycle.mjs';
+import { builtPackages } from '../built-packages.mjs';
+import { apt, assertInstalled, removePackages } from '../package-lifecycle.mjs';
 import { sandboxedEngineProcesses } from '../engine-sandbox.mjs';
 import { readXwd } from '../../../tests/support/xwd.js';
 import { waitFor } from '../../../tests/support/wait-for.js';
 
 const HERE = dirname(fileURLToPath(import.meta.url));
 const REPO = join(HERE, '..', '..', '..');
-const { CPACK, CPACK_CONFIG, LUXEMU, SCREENSHOT, OUTPUT_DIR } = process.env;
-if (!CPACK || !CPACK_CONFIG || !LUXEMU || !SCREENSHOT || !OUTPUT_DIR)
-    throw new Error('CPACK, CPACK_CONFIG, LUXEMU, SCREENSHOT and OUTPUT_DIR must be set (see deploy/tests/CMakeLists.txt)');
+const { LUXEMU, SCREENSHOT, OUTPUT_DIR } = process.env;
+if (!LUXEMU || !SCREENSHOT || !OUTPUT_DIR)
+    throw new Error('LUXEMU, SCREENSHOT and OUTPUT_DIR must be set (see deploy/tests/CMakeLists.txt)');
 if (process.getuid() !== 0)
     throw new Error('the system test needs root: debootstrap, systemd-nspawn and nsenter');
 
@@ -42,7 +42,8 @@ const BRIGHTNESS = 40;
 const BACKLIGHT_AT_40 = '2006';
 const MARGIN_S = 15;
 
-let debs;
+const packages = builtPackages();
+const debs = ['luxreg', 'vexo-kiosk'].map((name) => `/debs/${packages.path(name).split('/').pop()}`);
 let bare;
 let container;
 let leader;
@@ -97,14 +98,10 @@ function figure(name, seconds) {
 }
 
 before(async () => {
-    const dir = mkdtempSync(join(tmpdir(), 'deploy-system-'));
-    execFileSync(CPACK, ['-G', 'DEB', '--config', CPACK_CONFIG, '-B', dir], { stdio: ['ignore', 'ignore', 'inherit'] });
-    debs = dir;
     bare = copyOfBareDebian();
     const root = bare.root;
-    const packages = readdirSync(dir).filter((file) => file.endsWith('.deb')).map((file) => `/debs/${file}`);
-    const everything = [...packages, ...TEST_PACKAGES].join(' ');
-    const install = runInRoot(root, `${APT_GET} install --no-install-recommends ${everything}`, { '/debs': dir });
+    const everything = [...debs, ...TEST_PACKAGES].join(' ');
+    const install = runInRoot(root, `${APT_GET} install --no-install-recommends ${everything}`, { '/debs': packages.dir });
     assert.equal(install.status, 0, install.stdout + install.stderr);
 
     cpSync(join(HERE, 'units'), join(root, 'etc/systemd/system'), { recursive: true });
@@ -115,7 +112,7 @@ before(async () => {
     execFileSync('chmod', ['755', join(root, 'usr/local/bin/screenshot')]);
 
     bootedAt = performance.now();
-    container = spawn('systemd-nspawn', [...nspawnOptions(root, { '/src': REPO, '/debs': dir }), '--boot',
+    container = spawn('systemd-nspawn', [...nspawnOptions(root, { '/src': REPO, '/debs': packages.dir }), '--boot',
         '--private-network'], { stdio: ['ignore', 'ignore', 'inherit'] });
     // The container's init: the child of systemd-nspawn that runs systemd (before it, nspawn's
     // own helper child comes and goes).
@@ -134,8 +131,6 @@ after(async () => {
         clearTimeout(killer);
     }
     bare?.remove();
-    if (debs)
-        rmSync(debs, { recursive: true, force: true });
     console.log(`figures: ${JSON.stringify(figures)}`);
 });
 
@@ -286,8 +281,11 @@ test('the panel on a booted bare Debian 12', async (t) => {
     });
 
     await t.test('the packages on the booted system', async (t) => {
-        const packages = readdirSync(debs).filter((file) => file.endsWith('.deb')).map((file) => `/debs/${file}`);
-        await packageLifecycle(t, inside, packages);
+        await t.test('reinstall', () => {
+            apt(inside, `install --reinstall ${debs.join(' ')}`);
+            assertInstalled(inside);
+        });
+        await t.test('remove: the programs go, the settings stay', () => removePackages(inside));
         assert.equal(inside('systemctl is-active luxreg vexo-kiosk').stdout, 'inactive\ninactive\n');
     });
 });
