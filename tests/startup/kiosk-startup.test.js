@@ -75,6 +75,11 @@ test('the kiosk starts into its wait screen', async (t) => {
         assert.match(output, / - D - got VEXO address: 127\.0\.0\.1\\n\n/);
     });
 
+    // Qt's warnings of an object used before the application object existed.
+    await t.test('no line of Qt\'s about a connection of the start-up', () => {
+        assert.doesNotMatch(output, /QObject::connect/);
+    });
+
     await t.test('watchdog runs at watchdogIntervalMs with alternating values', () => {
         const runs = kiosk.calls().filter((line) => line.startsWith('satisfy-watchdog')).slice(0, 4);
         assert.deepStrictEqual(runs, ['satisfy-watchdog 0', 'satisfy-watchdog 1', 'satisfy-watchdog 0', 'satisfy-watchdog 1']);
