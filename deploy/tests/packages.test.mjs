@@ -142,12 +142,14 @@ test('vexo-kiosk: the kiosk, the three commands, its unit, user, settings, docum
     assert.deepEqual(readFileSync(join(control, 'conffiles'), 'utf8').trim().split('\n'), ['/etc/vexo-kiosk/settings.json']);
 });
 
-// Each program stripped, its debug symbols in the -dbgsym package under its build ID.
-test('the programs are stripped, their debug symbols in the -dbgsym packages', () => {
+// Each program stripped and without a run path, its debug symbols in the -dbgsym package under its
+// build ID.
+test('the programs are stripped, without a run path, their debug symbols in the -dbgsym packages', () => {
     for (const [name, program] of [['luxreg', 'usr/sbin/luxreg'], ['vexo-kiosk', 'usr/bin/VexoKiosk']]) {
         const binary = join(packageRoot(), program);
         const sections = execFileSync('readelf', ['-S', '-W', binary], { encoding: 'utf8' });
         assert.doesNotMatch(sections, /\.debug_info|\.symtab/, `${program} is stripped`);
+        assert.doesNotMatch(execFileSync('readelf', ['-d', binary], { encoding: 'utf8' }), /RPATH|RUNPATH/, `${program} has no run path`);
         const buildId = /Build ID: ([0-9a-f]+)/.exec(execFileSync('readelf', ['-n', binary], { encoding: 'utf8' }))[1];
         const debugFile = `./usr/lib/debug/.build-id/${buildId.slice(0, 2)}/${buildId.slice(2)}.debug`;
         const listing = execFileSync('dpkg-deb', ['-c', packages.path(`${name}-dbgsym`)], { encoding: 'utf8' });
