@@ -280,6 +280,15 @@ test('the cab display on a virtual panel', async (t) => {
             (await panel.run('systemctl status --no-pager luxreg vexo-kiosk')).stdout);
     });
 
+    // luxreg's unit starts once udev has taken the backlight (its driver loaded at boot before
+    // udev ran): the boot's replay of the backlight's event, and its event as udev takes it late,
+    // restart nothing.
+    await t.test('luxreg starts once at boot, without a restart', async () => {
+        const lines = await sh('journalctl -b -u luxreg -o cat --no-pager');
+        assert.equal(lines.match(/^Started luxreg\.service/gm)?.length, 1, lines);
+        assert.doesNotMatch(lines, /^Stopping luxreg\.service/m);
+    });
+
     let waitScreen;
     await t.test('the kiosk\'s wait screen on the KMS display, with the glow', async () => {
         waitScreen = await waitFor(async () => {
@@ -391,6 +400,26 @@ test('the cab display on a virtual panel', async (t) => {
         assert.ok(Number(await sh('cat /sys/module/panel_backlight/parameters/writes')) > 0);
         const errors = (await linesSince('luxreg', at)).filter((line) => line.includes('Error writing device'));
         assert.deepEqual(errors, [], 'writes refused');
+    });
+
+    // The sensor's driver unloaded: no /dev/i2c-2. luxreg's start is skipped (said once), nothing
+    // is retried; the driver loaded again, udev starts luxreg, which follows the sensor.
+    await t.test('without its sensor bus luxreg waits quietly, and starts when the bus comes', async () => {
+        await sh('systemctl stop luxreg && modprobe -r panel_sensor');
+        const at = await cursor();
+        await sh('systemctl start luxreg');
+        await sleep(5000);
+        assert.deepEqual(await Promise.all(['ConditionResult', 'ActiveState', 'NRestarts'].map((name) => property('luxreg', name))),
+            ['no', 'inactive', '0']);
+        const skipped = /skipped because of an unmet condition check \(ConditionPathExists=\/dev\/i2c-2\)/;
+        const lines = await linesSince('luxreg', at);
+        assert.deepEqual(lines.filter((line) => !skipped.test(line)), [], 'one line that says the start was skipped');
+
+        await sh('modprobe panel_sensor');
+        await waitFor(async () => await property('luxreg', 'ActiveState') === 'active', STEP_MS, 'luxreg started by the bus');
+        await setSensor('lux', 500);
+        await sh('brightness-control-set-state 100 1 1');
+        await waitFor(async () => await backlight() === backlightAt(500), STEP_MS, `the backlight at ${backlightAt(500)} for 500 lx`);
     });
 
     await t.test('no shader or pipeline error in the kiosk\'s journal', async () => {
