@@ -53,7 +53,7 @@ function packageRoot() {
     for (const unit of readdirSync(UNITS))
         if (!unit.startsWith('luxreg') && !unit.startsWith('vexo-kiosk'))
             spawnSync('cp', ['-Pn', join(UNITS, unit), join(root, UNITS)]);
-    for (const tool of ['/usr/bin/chgrp', '/usr/bin/chmod'])
+    for (const tool of ['/usr/bin/chgrp', '/usr/bin/chmod', '/usr/bin/true'])
         copyFileSync(tool, join(root, tool));
     extracted = root;
     return root;
@@ -102,6 +102,8 @@ test('vexo-kiosk: the kiosk, the three commands, its unit, user, settings, docum
         '/usr/bin/get-ip-address': '-rwxr-xr-x',
         '/usr/bin/satisfy-watchdog': '-rwxr-xr-x',
         [`${UNITS}/vexo-kiosk.service`]: '-rw-r--r--',
+        [`${UNITS}/vexo-kiosk-retry.timer`]: '-rw-r--r--',
+        [`${UNITS}/vexo-kiosk-retry.service`]: '-rw-r--r--',
         '/usr/lib/sysusers.d/vexo-kiosk.conf': '-rw-r--r--',
         '/etc/vexo-kiosk/settings.json': '-rw-r--r--',
         '/usr/share/doc/vexo-kiosk/README.md': '-rw-r--r--',
@@ -187,7 +189,7 @@ test('the units pass systemd-analyze verify', { skip: !which('systemd-analyze') 
     const root = packageRoot();
     // verify looks up the units' manual pages with man, here in the packages' root alone.
     const env = { ...process.env, MANPATH: join(root, 'usr/share/man') };
-    for (const unit of ['luxreg.service', 'vexo-kiosk.service']) {
+    for (const unit of ['luxreg.service', 'vexo-kiosk.service', 'vexo-kiosk-retry.timer', 'vexo-kiosk-retry.service']) {
         const result = spawnSync('systemd-analyze', ['verify', `--root=${root}`, join(root, UNITS, unit)], { encoding: 'utf8', env });
         assert.equal(result.status, 0, `${unit}: ${result.stderr}`);
         assert.equal(result.stdout + result.stderr, '', `${unit} verifies without a warning`);
