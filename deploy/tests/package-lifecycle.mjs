@@ -27,17 +27,17 @@ export function apt(run, args) {
 }
 
 // Where the system's files may differ between two moments without a package's doing: logs,
-// apt's and dpkg's own state, systemd's runtime and state (but for the units that
-// deb-systemd-helper enabled), the private /tmp of other services, the backups of the user
-// database that systemd-sysusers keeps.
+// apt's, dpkg's and man's own state, systemd's runtime and state (but for the units that
+// deb-systemd-helper enabled), the private /tmp of other services, getty's reload mark, the
+// backups of the user database that systemd-sysusers keeps.
 const VOLATILE = [
     '/proc', '/sys', '/dev', '/var/log', '/var/cache/apt', '/var/lib/apt', '/var/lib/dpkg',
-    '/var/cache/debconf', '/run/systemd', '/run/user', '/run/log', '/run/udev', '/run/mount',
-    '/etc/passwd-', '/etc/group-', '/etc/shadow-', '/etc/gshadow-',
+    '/var/cache/debconf', '/var/cache/man', '/run/systemd', '/run/user', '/run/log', '/run/udev',
+    '/run/mount', '/run/agetty.reload', '/etc/passwd-', '/etc/group-', '/etc/shadow-', '/etc/gshadow-',
 ];
 
 // The system's files, folders and links, each as "type owner:group mode path", sorted; `ignored`
-// names further paths (with all below them) that the caller's own tools change.
+// names further paths (with all below them) that the caller's own tools change or mount.
 export function systemFiles(run, ignored = []) {
     const prune = [...VOLATILE, ...ignored].map((path) => `-path '${path}'`).join(' -o ');
     const systemd = "-path '/var/lib/systemd/*' ! -path '/var/lib/systemd/deb-systemd-helper-*'";

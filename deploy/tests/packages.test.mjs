@@ -274,7 +274,8 @@ test('on a bare Debian 12, apt upgrades 1.0, reinstalls, removes and purges the 
     const debs = MAIN.map((name) => `/debs/${packages.path(name).split('/').pop()}`);
     // What the packages depend on is there before, as apt would leave it after a purge.
     apt(run, `satisfy --no-install-recommends '${dependencyFields(MAIN.map(packages.path))}'`);
-    const filesBefore = systemFiles(run);
+    const mounted = ['/debs', '/release-1'];
+    const filesBefore = systemFiles(run, mounted);
 
     await t.test('an upgrade from 1.0 removes its sudoers rule', () => {
         sh(run, `dpkg -i ${oldKiosk} && test -f /etc/sudoers.d/vexo-kiosk`);
@@ -290,5 +291,5 @@ test('on a bare Debian 12, apt upgrades 1.0, reinstalls, removes and purges the 
 
     await t.test('remove: the programs go, the settings stay', () => removePackages(run));
 
-    await t.test('purge: nothing of the packages is left', () => purgePackages(run, filesBefore));
+    await t.test('purge: nothing of the packages is left', () => purgePackages(run, filesBefore, mounted));
 });
