@@ -17,8 +17,8 @@ export function previousReleasePackages() {
     const dir = join(CACHE, `release-${PREVIOUS_RELEASE.version}-${PREVIOUS_RELEASE.commit}`);
     mkdirSync(CACHE, { recursive: true });
     // One maker at a time: a second run waits for the first one's packages.
-    execFileSync('flock', [join(CACHE, 'release.lock'), process.execPath, fileURLToPath(import.meta.url), dir],
-        { stdio: ['ignore', 'inherit', 'inherit'] });
+    const maker = [process.execPath, fileURLToPath(import.meta.url), dir];
+    execFileSync('flock', [join(CACHE, 'release.lock'), ...maker], { stdio: ['ignore', 'inherit', 'inherit'] });
     const files = readdirSync(dir).filter((file) => file.endsWith('.deb'));
     return { dir, path: (name) => join(dir, files.find((file) => file.startsWith(`${name}_`))) };
 }

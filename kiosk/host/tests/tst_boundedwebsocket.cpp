@@ -19,8 +19,17 @@ private slots:
     void inactiveAfterAFailedConnectionSaysNothing();
 
 private:
+    static void activate(BoundedWebSocket &socket, const QUrl &url);
     static void verifySendRefused(BoundedWebSocket &socket);
 };
+
+// Active on the address, as the document makes the link.
+void TestBoundedWebSocket::activate(BoundedWebSocket &socket, const QUrl &url)
+{
+    socket.setUrl(url);
+    socket.setActive(true);
+    socket.componentComplete();
+}
 
 void TestBoundedWebSocket::verifySendRefused(BoundedWebSocket &socket)
 {
@@ -44,9 +53,7 @@ void TestBoundedWebSocket::sendingAfterTheConnectionClosed()
     QWebSocketServer server(QStringLiteral("director"), QWebSocketServer::NonSecureMode);
     QVERIFY(server.listen(QHostAddress::LocalHost));
     BoundedWebSocket socket;
-    socket.setUrl(server.serverUrl());
-    socket.setActive(true);
-    socket.componentComplete();
+    activate(socket, server.serverUrl());
     QTRY_COMPARE(socket.status(), BoundedWebSocket::Open);
     QVERIFY(server.hasPendingConnections());
     QWebSocket *director = server.nextPendingConnection();
@@ -62,9 +69,7 @@ void TestBoundedWebSocket::inactiveClosesAnOpenConnection()
     QWebSocketServer server(QStringLiteral("director"), QWebSocketServer::NonSecureMode);
     QVERIFY(server.listen(QHostAddress::LocalHost));
     BoundedWebSocket socket;
-    socket.setUrl(server.serverUrl());
-    socket.setActive(true);
-    socket.componentComplete();
+    activate(socket, server.serverUrl());
     QTRY_COMPARE(socket.status(), BoundedWebSocket::Open);
     QWebSocket *director = server.nextPendingConnection();
     QSignalSpy closed(director, &QWebSocket::disconnected);
@@ -86,9 +91,7 @@ void TestBoundedWebSocket::inactiveAfterAFailedConnectionSaysNothing()
     server.close();
     QTest::failOnWarning(QRegularExpression(QStringLiteral(".")));
     BoundedWebSocket socket;
-    socket.setUrl(refusing);
-    socket.setActive(true);
-    socket.componentComplete();
+    activate(socket, refusing);
     QTRY_COMPARE(socket.status(), BoundedWebSocket::Error);
     socket.setActive(false);
     socket.setActive(true);
