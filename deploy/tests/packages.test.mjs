@@ -86,7 +86,6 @@ test('luxreg: the daemon, its unit, user, state file entry, module, udev rule an
         '/usr/share/doc/luxreg/changelog.gz': '-rw-r--r--',
         '/usr/share/doc/luxreg/copyright': '-rw-r--r--',
         '/usr/share/man/man8/luxreg.8.gz': '-rw-r--r--',
-        '/usr/share/lintian/overrides/luxreg': '-rw-r--r--',
     });
     // Linked against the C library alone; its scripts call systemd-sysusers (or another
     // implementation of it) and modprobe.
@@ -159,14 +158,23 @@ test('the programs are stripped, without a run path, their debug symbols in the 
     }
 });
 
+// Information tags that have their answer here rather than in an override: Debian 13's lintian
+// no longer knows them, and an override of a tag it does not know is an error there.
+const ANSWERED_TAGS = {
+    // Debian 12's lintian (2.116): the panel runs systemd, and the units' confinement has no
+    // counterpart in an init script.
+    'package-supports-alternative-init-but-no-init.d-script': 'systemd alone',
+};
+
 // lintian on what dpkg-buildpackage made, with every tag shown: nothing but what the packages'
-// overrides answer.
+// overrides and ANSWERED_TAGS answer.
 test('lintian finds nothing', { skip: !which('lintian') && 'no lintian' }, () => {
     const changes = readdirSync(packages.dir).filter((file) => file.endsWith('.changes'));
     assert.equal(changes.length, 1, changes.join(', '));
     const everyTag = ['--pedantic', '--display-info', '--display-experimental'];
     const result = spawnSync('lintian', [...everyTag, join(packages.dir, changes[0])], { encoding: 'utf8' });
-    const tags = result.stdout.split('\n').filter((line) => /^[EWIPX]: /.test(line));
+    const tags = result.stdout.split('\n').filter((line) => /^[EWIPX]: /.test(line))
+        .filter((line) => !(line.startsWith('I: ') && line.split(' ')[2] in ANSWERED_TAGS));
     assert.deepEqual(tags, [], result.stderr);
     assert.equal(result.status, 0, result.stdout + result.stderr);
 });
