@@ -2,8 +2,9 @@
 // answers, the kiosk shows a demo application connected through the page bridge, a screenshot
 // is taken, a slider moved in the application reaches the backlight value that luxreg writes,
 // the console in a browser shows the kiosk's screen change after its "Operated cab: true" and
-// plots luxreg's ramp after its light slider moves, and after Ctrl-C (SIGINT) nothing that the
-// script started is left. `make demo APPS=... DEVTOOLS=...` hosts the kit's example application
+// plots luxreg's ramp after its light slider moves, the Xvfb display it prints is the kiosk's,
+// and after Ctrl-C (SIGINT) the demo ends with status 0 and nothing that the script started is
+// left. `make demo APPS=... DEVTOOLS=...` hosts the kit's example application
 // and opens the pages' remote debugging.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
@@ -17,6 +18,7 @@ import { chromium } from 'playwright-core';
 import WebSocket from 'ws';
 import { portKeptFree } from '../../tests/support/kept-free-port.js';
 import { waitFor } from '../../tests/support/wait-for.js';
+import { readXwd } from '../../tests/support/xwd.js';
 import { listenToSamples, plotLane } from './console-reading.mjs';
 
 const REPO = join(dirname(fileURLToPath(import.meta.url)), '..', '..');
@@ -91,6 +93,21 @@ class DevToolsPage {
     }
 }
 
+// qor's accent colour, and how many pixels of a screen dump (every other one in each direction)
+// are near it.
+const QOR_ACCENT = [0x1f, 0x6f, 0xd1];
+
+function screenOf(picture) {
+    let qor = 0;
+    for (let y = 0; y < picture.height; y += 2)
+        for (let x = 0; x < picture.width; x += 2) {
+            const colour = picture.pixel(x, y);
+            if ([1, 3, 5].every((at, i) => Math.abs(parseInt(colour.slice(at, at + 2), 16) - QOR_ACCENT[i]) < 24))
+                ++qor;
+        }
+    return { qor };
+}
+
 // In the console's page: how many pixels of the kiosk's picture have qor's and tolva's accent
 // colours.
 function screenColours() {
@@ -114,12 +131,15 @@ function screenColours() {
 
 // Starts demo/run (or another command that runs it) with this environment in a folder of its
 // own, in a process group of its own as a terminal would, and stops it after the test, also
-// after a failure: Ctrl-C first, then whatever it left.
-function startDemo(t, env, [program, ...args] = [RUN, BUILD_DIR]) {
+// after a failure: Ctrl-C first, then whatever it left. With `terminal`, the command runs on a
+// terminal of its own (script(1)), where Ctrl-C is the character that the terminal turns into
+// SIGINT for its foreground process group.
+function startDemo(t, env, [program, ...args] = [RUN, BUILD_DIR], { terminal = false } = {}) {
     const folder = mkdtempSync(join(tmpdir(), 'demo-run-'));
-    const child = spawn(program,
-        args, { env: { ...process.env, TMPDIR: folder, ...env }, stdio: ['ignore', 'pipe', 'pipe'], detached: true });
-    const ctrlC = () => process.kill(-child.pid, 'SIGINT');
+    const argv = terminal ? ['script', '-qefc', [program, ...args].join(' '), '/dev/null'] : [program, ...args];
+    const stdio = [terminal ? 'pipe' : 'ignore', 'pipe', 'pipe'];
+    const child = spawn(argv[0], argv.slice(1), { env: { ...process.env, TMPDIR: folder, ...env }, stdio, detached: true });
+    const ctrlC = () => (terminal ? child.stdin.write('\x03') : process.kill(-child.pid, 'SIGINT'));
     let output = '';
     child.stdout.on('data', (data) => (output += data));
     child.stderr.on('data', (data) => (output += data));
@@ -137,6 +157,7 @@ function startDemo(t, env, [program, ...args] = [RUN, BUILD_DIR]) {
         folder,
         exited,
         line: (pattern) => waitFor(() => pattern.exec(output)?.[1], 60000, `the demo printing ${pattern}`),
+        output: () => output,
         // Ctrl-C: the demo's status once everything it started has ended.
         interrupt() {
             ctrlC();
@@ -164,6 +185,7 @@ test('the demo runs headless, a slider move reaches the backlight, and Ctrl-C st
     const consoleUrl = await line(/Director console: (\S+)/);
     const appsUrl = await line(/Demo applications: (\S+)qor\//);
     const screenshots = await line(/screenshots of each stage in: (\S+)/);
+    const display = await line(/Kiosk under Xvfb on (:\d+) /);
 
     const state = async () => (await fetch(`${consoleUrl}api/state`)).json();
     assert.deepEqual((await state()).current.applications.map((app) => app.name), ['qor', 'tolva'], 'the console answers');
@@ -173,6 +195,10 @@ test('the demo runs headless, a slider move reaches the backlight, and Ctrl-C st
     await waitFor(async () =>
         ((await page.evaluate('document.getElementById("status").textContent')) === 'Connected to the cab display'), 60000,
         'qor connected through the page bridge');
+
+    // The display that the demo names holds the kiosk, on qor.
+    const dump = execFileSync('xwd', ['-root', '-silent', '-display', display], { maxBuffer: 64 * 1024 * 1024 });
+    assert.ok(screenOf(readXwd(dump)).qor > 2000, `the kiosk's qor on ${display}`);
 
     const png = await waitFor(() => readdirSync(screenshots).find((file) => file.endsWith('.png')), 60000, 'a screenshot');
     assert.deepEqual([...readFileSync(join(screenshots, png)).subarray(0, 8)], [0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]);
@@ -232,7 +258,7 @@ test('the demo runs headless, a slider move reaches the backlight, and Ctrl-C st
     const { points } = await plotLane(consolePage, 'backlight');
     assert.ok(points.at(-1)[1] < points[0][1], `the backlight line went up: ${points[0]} to ${points.at(-1)}`);
 
-    assert.deepEqual(await demo.interrupt(), { status: 130, signal: null });
+    assert.deepEqual(await demo.interrupt(), { status: 0, signal: null });
     assert.deepEqual(demoProcesses(demo.folder), [], 'no process of the demo is left');
     await assert.rejects(fetch(consoleUrl), 'the console is closed');
     assert.ok(readdirSync(screenshots).length > 0, 'the screenshots stay');
@@ -274,13 +300,14 @@ test('on a person\'s X display the kiosk has its own window, and the console sho
         return Buffer.from(await response.arrayBuffer());
     }, 60000, 'a picture of the kiosk\'s window');
     assert.deepEqual(pngSize(picture), [1024, 768], 'the window, not the whole 1280 by 1024 display');
-    assert.deepEqual(await demo.interrupt(), { status: 130, signal: null });
+    assert.deepEqual(await demo.interrupt(), { status: 0, signal: null });
 });
 
+// At a terminal, as the README has it: make demo, ended by Ctrl-C, ends with status 0.
 test('make demo APPS=<folder> DEVTOOLS=<port>: your own application first, and its DevTools', { timeout: 120000 }, async (t) => {
     const devToolsPort = await portKeptFree();
-    const demo = startDemo(t, { DISPLAY: '', WAYLAND_DISPLAY: '' },
-        ['make', '-s', '-o', 'build', '-C', REPO, 'demo', `BUILD_DIR=${BUILD_DIR}`, `APPS=${EXAMPLE}`, `DEVTOOLS=${devToolsPort}`]);
+    const make = ['make', '-s', '-o', 'build', '-C', REPO, 'demo', `BUILD_DIR=${BUILD_DIR}`, `APPS=${EXAMPLE}`, `DEVTOOLS=${devToolsPort}`];
+    const demo = startDemo(t, { DISPLAY: '', WAYLAND_DISPLAY: '' }, make, { terminal: true });
     let page;
     t.after(() => page?.close());
     const ownUrl = await demo.line(/Your application: (\S+)/);
@@ -303,6 +330,7 @@ test('make demo APPS=<folder> DEVTOOLS=<port>: your own application first, and i
     assert.ok(shown.includes('qor: hello-cab: ready') && shown.includes('qor: setBrightness() 90'),
         `the page's console on the console: ${shown}`);
 
-    assert.deepEqual(await demo.interrupt(), { status: null, signal: 'SIGINT' }, 'make ends as Ctrl-C ends it');
+    assert.deepEqual(await demo.interrupt(), { status: 0, signal: null }, 'make ends with status 0');
+    assert.doesNotMatch(demo.output(), /the kiosk ended/);
     assert.deepEqual(demoProcesses(demo.folder), [], 'no process of the demo is left');
 });

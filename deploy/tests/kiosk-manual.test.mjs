@@ -1,7 +1,9 @@
 // VexoKiosk(1) against the kiosk's code: every message that a log statement of the host or the
-// shell writes above debug level has an entry in the manual page's list of messages that holds all
-// its texts, so that a new or reworded message cannot go undescribed. The texts are the string literals of each statement (a message built
-// by a helper outside the statement is checked where that helper logs it).
+// shell writes above debug level has an entry in the manual page's list of messages that holds
+// all its texts, so that a new or reworded message cannot go undescribed. The texts are the string
+// literals of each statement (a message built by a helper outside the statement is checked where
+// that helper logs it). And every member of the package's settings file heads a paragraph of its
+// own under SETTINGS.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
@@ -179,4 +181,13 @@ test('VexoKiosk(1) lists every message that the kiosk logs above debug level', (
         }
     }
     assert.deepEqual(missing, [], 'messages without an entry of their own in deploy/kiosk/VexoKiosk.1');
+});
+
+test('each member of the package\'s settings file heads a paragraph of VexoKiosk(1)', () => {
+    const rendered = execFileSync('groff', ['-man', '-Tutf8', '-rHY=0', '-P-cbou', MANUAL], { encoding: 'utf8' });
+    const settings = rendered.slice(rendered.indexOf('\nSETTINGS\n'), rendered.indexOf('\nTHE DIRECTOR\n'));
+    const members = Object.keys(JSON.parse(readFileSync(join(ROOT, 'deploy', 'kiosk', 'settings.json'), 'utf8')));
+    // A paragraph's tag stands alone on its line at the section's first indentation: "       name (type)".
+    const headed = members.filter((member) => new RegExp(`^ {7}(\\w+, )*${member}(, \\w+)* \\(`, 'm').test(settings));
+    assert.deepEqual(headed, members);
 });

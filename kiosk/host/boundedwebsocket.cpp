@@ -39,7 +39,7 @@ void BoundedWebSocket::setActive(bool active)
     if (active)
         open();
     else
-        m_socket.close();
+        close();
 }
 
 qint64 BoundedWebSocket::sendTextMessage(const QString &message)
@@ -61,6 +61,16 @@ void BoundedWebSocket::open()
 {
     if (m_componentComplete && m_active && m_url.isValid())
         m_socket.open(m_url);
+}
+
+// Only a connection that is up gets a close frame: one that still connects, never connected or
+// was lost is aborted, as writing the frame there is refused by Qt with a warning.
+void BoundedWebSocket::close()
+{
+    if (m_socket.state() == QAbstractSocket::ConnectedState)
+        m_socket.close();
+    else
+        m_socket.abort();
 }
 
 void BoundedWebSocket::followSocketState(QAbstractSocket::SocketState state)

@@ -55,6 +55,7 @@ signals:
 
 private:
     void open();
+    void close();
     void followSocketState(QAbstractSocket::SocketState state);
     void reportTooMuchData();
     void reportError(const QString &errorString);

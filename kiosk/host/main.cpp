@@ -18,11 +18,12 @@ int main(int argc, char *argv[])
     if (const std::optional<int> status = answerInformationalOptions(argc, argv))
         return *status;
     QNetworkProxyFactory::setUseSystemConfiguration(false);
-    // Parsing the system's CA certificates, which the TLS default below waits for, takes longer
-    // than the steps before it: it starts first.
-    auto systemCaCertificates = loadSystemCaCertificates();
     QtWebEngineQuick::initialize();
     QGuiApplication app(argc, argv);
+    // Parsing the system's CA certificates, which the TLS default below waits for, takes longer
+    // than the steps before it: it starts first, once the application object exists (the TLS
+    // backend that it loads needs it).
+    auto systemCaCertificates = loadSystemCaCertificates();
     holdHostLogLines();
 
     const QUrl appPath = applicationDirectoryUrl(QCoreApplication::applicationDirPath());

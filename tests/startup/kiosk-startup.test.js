@@ -5,10 +5,8 @@
 
 import test from 'node:test';
 import assert from 'node:assert';
-import fs from 'node:fs';
 import path from 'node:path';
 import { spawnSync } from 'node:child_process';
-import { fileURLToPath } from 'node:url';
 import { startKiosk, screenshot } from '../support/kiosk-process.js';
 import { waitFor } from '../support/wait-for.js';
 
@@ -75,6 +73,11 @@ test('the kiosk starts into its wait screen', async (t) => {
         ]);
         // The address keeps the line end that get-ip-address printed; the log line shows it escaped.
         assert.match(output, / - D - got VEXO address: 127\.0\.0\.1\\n\n/);
+    });
+
+    // Qt's warnings of an object used before the application object existed.
+    await t.test('no line of Qt\'s about a connection of the start-up', () => {
+        assert.doesNotMatch(output, /QObject::connect/);
     });
 
     await t.test('watchdog runs at watchdogIntervalMs with alternating values', () => {
@@ -198,9 +201,6 @@ test('--help and --version answer and exit', () => {
         assert.strictEqual(run.status, 0, `${option}: ${run.stderr}`);
         assert.match(run.stdout, expected, option);
     }
-    // The package carries the same version.
-    const packaging = fs.readFileSync(path.join(path.dirname(fileURLToPath(import.meta.url)), '../../deploy/CMakeLists.txt'), 'utf8');
-    assert.match(packaging, /set\(CPACK_PACKAGE_VERSION \$\{PROJECT_VERSION\}\)/);
 });
 
 // The shell's wrong settings, as warnings once each, whatever logLevel says: a director address

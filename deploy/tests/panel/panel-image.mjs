@@ -12,11 +12,6 @@ import { fileURLToPath } from 'node:url';
 const HERE = dirname(fileURLToPath(import.meta.url));
 export const CACHE = join(process.env.XDG_CACHE_HOME || join(homedir(), '.cache'), 'vexo-panel');
 
-// The dependency fields of the .deb files, joined as one field.
-export function dependsOf(debs) {
-    return debs.map((deb) => execFileSync('dpkg-deb', ['-f', deb, 'Depends'], { encoding: 'utf8' }).trim()).join(', ');
-}
-
 // The image folder for these dependencies (vmlinuz, initrd.img, panel.raw), made when missing:
 // { dir, kernel, made } (made: the seconds it took, or null when it was cached).
 export function panelImage(depends) {

@@ -11,13 +11,14 @@
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { copyFileSync, cpSync, existsSync, mkdirSync, mkdtempSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
+import { copyFileSync, cpSync, existsSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { sandboxedEngineProcesses } from '../engine-sandbox.mjs';
-import { dependsOf, panelImage } from './panel-image.mjs';
+import { builtPackages, dependencyFields } from '../built-packages.mjs';
+import { panelImage } from './panel-image.mjs';
 import { readPpm, writePng } from './screen-dump.mjs';
 import { HOST_IN_GUEST, startPanel } from './virtual-panel.mjs';
 
@@ -29,9 +30,9 @@ import { startDirector } from '../../../tools/director/director.js';
 import { jsonLog } from '../../../tools/director/json-log.js';
 
 const HERE = dirname(fileURLToPath(import.meta.url));
-const { CPACK, CPACK_CONFIG, PANEL_TOUCH, OUTPUT_DIR } = process.env;
-if (!CPACK || !CPACK_CONFIG || !PANEL_TOUCH || !OUTPUT_DIR)
-    throw new Error('CPACK, CPACK_CONFIG, PANEL_TOUCH and OUTPUT_DIR must be set (see deploy/tests/CMakeLists.txt)');
+const { PANEL_TOUCH, OUTPUT_DIR } = process.env;
+if (!PANEL_TOUCH || !OUTPUT_DIR)
+    throw new Error('PANEL_TOUCH and OUTPUT_DIR must be set (see deploy/tests/CMakeLists.txt)');
 if (process.getuid() !== 0)
     throw new Error('the panel test needs root: debootstrap and systemd-nspawn make its image');
 
@@ -219,10 +220,9 @@ function payloadDisk(debs) {
 
 before(async () => {
     work = mkdtempSync(join(tmpdir(), 'deploy-panel-'));
-    const debDir = join(work, 'debs');
-    execFileSync(CPACK, ['-G', 'DEB', '--config', CPACK_CONFIG, '-B', debDir], { stdio: ['ignore', 'ignore', 'inherit'] });
-    const debs = readdirSync(debDir).filter((file) => file.endsWith('.deb')).map((file) => join(debDir, file));
-    image = panelImage(dependsOf(debs));
+    const packages = builtPackages();
+    const debs = ['luxreg', 'vexo-kiosk'].map(packages.path);
+    image = panelImage(dependencyFields(debs));
     if (image.made !== null)
         figure('image made', image.made);
 
@@ -278,6 +278,15 @@ test('the cab display on a virtual panel', async (t) => {
         console.log(`accelerator: ${panel.accelerator}`);
         assert.equal((await panel.run('systemctl is-active luxreg vexo-kiosk panel-touch')).stdout, 'active\nactive\nactive\n',
             (await panel.run('systemctl status --no-pager luxreg vexo-kiosk')).stdout);
+    });
+
+    // luxreg's unit starts once udev has taken the backlight (its driver loaded at boot before
+    // udev ran): the boot's replay of the backlight's event, and its event as udev takes it late,
+    // restart nothing.
+    await t.test('luxreg starts once at boot, without a restart', async () => {
+        const lines = await sh('journalctl -b -u luxreg -o cat --no-pager');
+        assert.equal(lines.match(/^Started luxreg\.service/gm)?.length, 1, lines);
+        assert.doesNotMatch(lines, /^Stopping luxreg\.service/m);
     });
 
     let waitScreen;
@@ -391,6 +400,26 @@ test('the cab display on a virtual panel', async (t) => {
         assert.ok(Number(await sh('cat /sys/module/panel_backlight/parameters/writes')) > 0);
         const errors = (await linesSince('luxreg', at)).filter((line) => line.includes('Error writing device'));
         assert.deepEqual(errors, [], 'writes refused');
+    });
+
+    // The sensor's driver unloaded: no /dev/i2c-2. luxreg's start is skipped (said once), nothing
+    // is retried; the driver loaded again, udev starts luxreg, which follows the sensor.
+    await t.test('without its sensor bus luxreg waits quietly, and starts when the bus comes', async () => {
+        await sh('systemctl stop luxreg && modprobe -r panel_sensor');
+        const at = await cursor();
+        await sh('systemctl start luxreg');
+        await sleep(5000);
+        assert.deepEqual(await Promise.all(['ConditionResult', 'ActiveState', 'NRestarts'].map((name) => property('luxreg', name))),
+            ['no', 'inactive', '0']);
+        const skipped = /skipped because of an unmet condition check \(ConditionPathExists=\/dev\/i2c-2\)/;
+        const lines = await linesSince('luxreg', at);
+        assert.deepEqual(lines.filter((line) => !skipped.test(line)), [], 'one line that says the start was skipped');
+
+        await sh('modprobe panel_sensor');
+        await waitFor(async () => await property('luxreg', 'ActiveState') === 'active', STEP_MS, 'luxreg started by the bus');
+        await setSensor('lux', 500);
+        await sh('brightness-control-set-state 100 1 1');
+        await waitFor(async () => await backlight() === backlightAt(500), STEP_MS, `the backlight at ${backlightAt(500)} for 500 lx`);
     });
 
     await t.test('no shader or pipeline error in the kiosk\'s journal', async () => {

@@ -1,6 +1,7 @@
 // What the panel's kiosk meets in the booted system test, run inside the container as the unit
 // system-test-peers.service: the real test director and one hosted application, both on
-// 127.0.0.1 with ports picked by the system.
+// 127.0.0.1 at fixed ports (the container has a network of its own), so that the director's
+// address that the test writes into the kiosk's settings holds over restarts and reboots.
 //
 // - The director sends the application list to every kiosk that connects.
 // - The application "qor" fills the screen in one colour, reports to this server what happens
@@ -8,13 +9,12 @@
 //   this server every 200 ms for the brightness it is to set: the number in the file
 //   <folder>/wanted-brightness. It then switches automatic adjustment off and calls the bridge's
 //   setBrightness, so that the kiosk runs the real brightness-control-set-state.
-// - Once both listen, the kiosk's settings file gets the director's address and the watchdog
-//   interval 15000 (everything else as the package shipped it), and <folder>/peers.json says that
-//   the peers are ready.
+// - Once both listen, <folder>/peers.json says that the peers are ready, with the director's
+//   address.
 //
 // Reports go to <folder>/reports, one JSON object a line ({app, event, value, at}; `at` is the
 // wall-clock time in milliseconds), the director's log to standard output.
-// Usage: node panel-peers.js FOLDER SETTINGS_FILE
+// Usage: node panel-peers.js FOLDER
 
 import fs from 'node:fs';
 import http from 'node:http';
@@ -22,6 +22,8 @@ import path from 'node:path';
 import { startDirector } from '../../../tools/director/director.js';
 
 const COLOUR = '#1f5fbf';
+const DIRECTOR_PORT = 8090;
+const PAGE_PORT = 8091;
 
 const page = `<!doctype html>
 <html><head><title>qor</title>
@@ -55,9 +57,9 @@ whenChannelReady();
 </script></body></html>`;
 
 async function main() {
-    const [folder, settingsFile] = process.argv.slice(2);
-    if (!folder || !settingsFile) {
-        console.error('usage: node panel-peers.js FOLDER SETTINGS_FILE');
+    const [folder] = process.argv.slice(2);
+    if (!folder) {
+        console.error('usage: node panel-peers.js FOLDER');
         process.exit(2);
     }
     const reports = path.join(folder, 'reports');
@@ -81,18 +83,12 @@ async function main() {
         response.writeHead(404);
         response.end();
     });
-    await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
-    const pageUrl = `http://127.0.0.1:${server.address().port}/qor`;
+    await new Promise((resolve) => server.listen(PAGE_PORT, '127.0.0.1', resolve));
+    const pageUrl = `http://127.0.0.1:${PAGE_PORT}/qor`;
 
-    const director = await startDirector();
+    const director = await startDirector({ port: DIRECTOR_PORT });
     director.on('connection', () => director.send('applications', [{ name: 'qor', url: pageUrl, menuText: 'QOR' }]));
 
-    const settings = JSON.parse(fs.readFileSync(settingsFile, 'utf8'));
-    settings.vexoDirectorEdgeEndpoint = director.url;
-    // The longest interval the kiosk takes: its first keep-alive, which comes at once, then
-    // stands apart from the next one.
-    settings.watchdogIntervalMs = 15000;
-    fs.writeFileSync(settingsFile, JSON.stringify(settings, null, 4) + '\n');
     fs.writeFileSync(path.join(folder, 'peers.json'), JSON.stringify({ directorUrl: director.url, pageUrl, colour: COLOUR }));
 }
 

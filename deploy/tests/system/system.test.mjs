@@ -1,38 +1,47 @@
-// The panel's deployment on a booted system: a copy of a bare Debian 12 (bare-debian.mjs) gets
-// the two packages of this build with apt, then boots systemd in a container of its own
-// (systemd-nspawn, its own network with only the loopback). Test drop-ins (units/) put the
-// kiosk on an X display instead of the panel's screen, with a real director and a hosted
-// application in the container (panel-peers.js), and luxreg on the hardware emulator; they
-// change no confinement directive, as the container refuses none of them. Then, on the booted
-// system: both units run confined, the state file from boot, the kiosk's application on
-// screen, a brightness change from the page through the real screen-state command to the
-// backlight, the kiosk's watchdog, luxreg's restart and stop, and the packages' removal.
+// The panel's deployment on a booted system: a copy of a bare Debian 12 (bare-debian.mjs) with
+// what the packages depend on boots systemd in a container of its own (systemd-nspawn, its own
+// network with only the loopback). Test drop-ins (units/) put the kiosk on an X display instead of
+// the panel's screen, with a real director and a hosted application in the container
+// (panel-peers.js), and luxreg on the hardware emulator; they change no confinement directive,
+// as the container refuses none of them. There, as on a panel in service:
+// - the previous release's packages are installed, and the integrator writes the director's
+//   address into the settings; then apt upgrades them to this tree's, downgrades them and upgrades
+//   them again: each time the edited settings are kept without a question, both services run the
+//   new programs, the kiosk is back at its application, the web cache and the state file
+//   survive, and the system's files are those of a fresh install of that version;
+// - after a reboot: both units run confined, the state file from boot, the kiosk's application on
+//   screen, a brightness change from the page through the real screen-state command to the
+//   backlight, the kiosk's watchdog and its back-off, luxreg's restart and stop;
+// - apt reinstalls, removes and purges the packages, and the system's files are those from
+//   before the first install.
 // Figures (boot to the application on screen, the watchdog's restart) are printed as test
 // diagnostics; the screenshot is saved in OUTPUT_DIR. Needs root and the package registries.
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync, spawn, spawnSync } from 'node:child_process';
-import { copyFileSync, cpSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { copyFileSync, cpSync, mkdirSync, readFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { APT_GET, PATH, copyOfBareDebian, nspawnOptions, runInRoot } from '../bare-debian.mjs';
-import { packageLifecycle } from '../package-lifecycle.mjs';
+import { builtPackages, dependencyFields } from '../built-packages.mjs';
+import { PACKAGES, apt, assertInstalled, purgePackages, removePackages, systemDifferences, systemFiles } from '../package-lifecycle.mjs';
+import { PREVIOUS_RELEASE, previousReleasePackages } from '../previous-release.mjs';
 import { sandboxedEngineProcesses } from '../engine-sandbox.mjs';
 import { readXwd } from '../../../tests/support/xwd.js';
 import { waitFor } from '../../../tests/support/wait-for.js';
 
 const HERE = dirname(fileURLToPath(import.meta.url));
 const REPO = join(HERE, '..', '..', '..');
-const { CPACK, CPACK_CONFIG, LUXEMU, SCREENSHOT, OUTPUT_DIR } = process.env;
-if (!CPACK || !CPACK_CONFIG || !LUXEMU || !SCREENSHOT || !OUTPUT_DIR)
-    throw new Error('CPACK, CPACK_CONFIG, LUXEMU, SCREENSHOT and OUTPUT_DIR must be set (see deploy/tests/CMakeLists.txt)');
+const { LUXEMU, SCREENSHOT, OUTPUT_DIR } = process.env;
+if (!LUXEMU || !SCREENSHOT || !OUTPUT_DIR)
+    throw new Error('LUXEMU, SCREENSHOT and OUTPUT_DIR must be set (see deploy/tests/CMakeLists.txt)');
 if (process.getuid() !== 0)
     throw new Error('the system test needs root: debootstrap, systemd-nspawn and nsenter');
 
 // What the test packages add to the bare system: the display, screen dumps, the director's Node.js.
 const TEST_PACKAGES = ['xvfb', 'x11-apps', 'nodejs'];
 const PEERS = '/run/system-test';
+const SETTINGS = '/etc/vexo-kiosk/settings.json';
 const STATE = '/run/brightness-control/brightness-control-state';
 const BACKLIGHT = '/run/luxemu/backlight';
 // A point on the application, clear of the shell's buttons.
@@ -41,12 +50,28 @@ const PAGE_POINT = [600, 400];
 const BRIGHTNESS = 40;
 const BACKLIGHT_AT_40 = '2006';
 const MARGIN_S = 15;
+// What the test mounts, and what its own peers and display leave in the system: never the
+// packages' doing.
+const TEST_RUN_FILES = ['/src', '/debs', PEERS, '/tmp/.X11-unix', '/tmp/.X99-lock'];
+// What differs between two runs of the services beside their files: the private /tmp of each
+// start, the web engine's profile and the caches that the kiosk fills.
+const RUN_DATA = ['*/tmp/systemd-private-*', '/var/lib/vexo-kiosk/*', '/var/cache/vexo-kiosk/*'];
 
-let debs;
+const current = builtPackages();
+const previous = previousReleasePackages();
+// The packages of each version as the container sees them.
+const RELEASES = {
+    current: {
+        version: execFileSync('dpkg-deb', ['-f', current.path('vexo-kiosk'), 'Version'], { encoding: 'utf8' }).trim(),
+        debs: PACKAGES.map((name) => `/debs/current/${current.path(name).split('/').pop()}`)
+    },
+    previous: { version: PREVIOUS_RELEASE.version, debs: PACKAGES.map((name) => `/debs/previous/${previous.path(name).split('/').pop()}`) },
+};
 let bare;
 let container;
 let leader;
 let bootedAt;
+let colour;
 const figures = {};
 
 // A shell command as root in the booted container: { status, stdout, stderr }.
@@ -75,6 +100,8 @@ const property = (unit, name) => sh(`systemctl show -p ${name} --value ${unit}`)
 // Whether the process has its SIGINT handler installed (bit 2 of the caught signals).
 const catchesSigint = (pid) => (BigInt(`0x${/^SigCgt:\s+(\w+)$/m.exec(inside(`cat /proc/${pid}/status`).stdout)?.[1] ?? '0'}`) & 2n) !== 0n;
 const journal = (unit) => sh(`journalctl -b -u ${unit} -o cat --no-pager`);
+// The unit's journal since its current run began.
+const journalOfThisRun = (unit) => sh(`journalctl -b _SYSTEMD_INVOCATION_ID=${property(unit, 'InvocationID')} -o cat --no-pager`);
 
 function screen() {
     const result = inside('xwd -root -silent', 'buffer');
@@ -87,7 +114,7 @@ function reports(event) {
         .filter((report) => report.event === event);
 }
 
-async function applicationOnScreen(colour, timeoutMs) {
+async function applicationOnScreen(timeoutMs) {
     await waitFor(() => screen()?.pixel(...PAGE_POINT) === colour, timeoutMs, 'the application on screen');
 }
 
@@ -96,15 +123,89 @@ function figure(name, seconds) {
     console.log(`figure: ${name}: ${seconds.toFixed(1)} s`);
 }
 
+// Boots the container and waits for the end of its boot.
+async function boot() {
+    bootedAt = performance.now();
+    container = spawn('systemd-nspawn', [...nspawnOptions(bare.root, {
+        '/src': REPO,
+        '/debs/current': current.dir,
+        '/debs/previous': previous.dir
+    }), '--boot', '--private-network'], { stdio: ['ignore', 'ignore', 'inherit'] });
+    // The container's init: the child of systemd-nspawn that runs systemd (before it, nspawn's
+    // own helper child comes and goes).
+    leader = await waitFor(() => readText(`/proc/${container.pid}/task/${container.pid}/children`).trim().split(' ')
+        .find((pid) => pid !== '' && readText(`/proc/${pid}/comm`) === 'systemd\n'), 30000, 'the container\'s init');
+    await waitFor(() => ['running', 'degraded'].includes(inside('systemctl is-system-running').stdout.trim()),
+        120000, 'the end of the boot');
+}
+
+async function powerOff() {
+    if (!container || container.exitCode !== null)
+        return;
+    const exited = new Promise((resolve) => container.on('exit', resolve));
+    container.kill('SIGTERM'); // the container powers off
+    const killer = setTimeout(() => container.kill('SIGKILL'), 30000);
+    await exited;
+    clearTimeout(killer);
+}
+
+// What the integrator does after a fresh install: the director's address in the settings, and
+// the watchdog's longest interval, so that the first keep-alive, which comes at once, stands
+// apart from the next one; then the kiosk's restart.
+function configureKiosk() {
+    const { directorUrl } = JSON.parse(sh(`cat ${PEERS}/peers.json`));
+    sh(`sed -i -e 's|"vexoDirectorEdgeEndpoint": "[^"]*"|"vexoDirectorEdgeEndpoint": "${directorUrl}"|'
+        -e 's|"watchdogIntervalMs": [0-9]*|"watchdogIntervalMs": 15000|' ${SETTINGS}
+        && grep -q '"${directorUrl}"' ${SETTINGS} && systemctl restart vexo-kiosk`.replace(/\n\s*/g, ' '));
+}
+
+// The kiosk on its application, and the page's brightness through the state file to the backlight.
+async function panelAtWork() {
+    await applicationOnScreen(60000);
+    await waitFor(() => inside(`cat ${STATE}`).stdout === `${BRIGHTNESS} 0 1\n`, 30000, 'the page\'s state file');
+    await waitFor(() => inside(`cat ${BACKLIGHT}`).stdout === BACKLIGHT_AT_40, 30000, `the backlight at ${BACKLIGHT_AT_40}`);
+}
+
+// The services' processes and what must outlive a change of the packages: the settings as
+// edited, the kiosk's home and caches, the state file's folder and file.
+function panelState() {
+    return {
+        pids: ['luxreg', 'vexo-kiosk'].map((unit) => property(unit, 'MainPID')),
+        settings: sh(`stat -c '%U %G %a' ${SETTINGS} && cat ${SETTINGS}`),
+        kept: sh(`stat -c '%n %i' /var/lib/vexo-kiosk /var/cache/vexo-kiosk/web /var/cache/vexo-kiosk/mesa_shader_cache
+            /run/brightness-control && cat ${STATE}`.replace(/\n\s*/g, ' ')),
+    };
+}
+
+// apt installs the packages of `release` over those of another version, on the running panel.
+async function changeTo(release, aptOptions) {
+    const before = panelState();
+    apt(inside, `install --no-install-recommends ${aptOptions} ${release.debs.join(' ')}`);
+    assertInstalled(inside);
+    assert.equal(sh('dpkg-query -W -f \'${Version}\\n\' luxreg vexo-kiosk'), `${release.version}\n${release.version}\n`);
+    const after = panelState();
+    assert.equal(after.settings, before.settings, 'the settings as the integrator edited them');
+    // Both services run the new programs: started again, their executables those of the package.
+    for (const [i, unit] of ['luxreg', 'vexo-kiosk'].entries()) {
+        assert.notEqual(after.pids[i], before.pids[i], `${unit} started again`);
+        assert.equal(property(unit, 'ActiveState'), 'active', unit);
+    }
+    sh('dpkg --verify luxreg vexo-kiosk');
+    for (const [unit, program] of [['luxreg', '/usr/sbin/luxreg'], ['vexo-kiosk', '/usr/bin/VexoKiosk']])
+        assert.equal(sh(`readlink /proc/${property(unit, 'MainPID')}/exe`), `${program}\n`, `${unit} runs the package's ${program}`);
+    await panelAtWork();
+    const version = release.version.replace(/\./g, '\\.');
+    assert.match(journalOfThisRun('vexo-kiosk'), new RegExp(`^kiosk: VexoKiosk ${version} with the settings file ${SETTINGS}$`, 'm'));
+    assert.equal(panelState().kept, before.kept, 'the kiosk\'s home and caches, the state file\'s folder and file');
+}
+
 before(async () => {
-    const dir = mkdtempSync(join(tmpdir(), 'deploy-system-'));
-    execFileSync(CPACK, ['-G', 'DEB', '--config', CPACK_CONFIG, '-B', dir], { stdio: ['ignore', 'ignore', 'inherit'] });
-    debs = dir;
     bare = copyOfBareDebian();
     const root = bare.root;
-    const packages = readdirSync(dir).filter((file) => file.endsWith('.deb')).map((file) => `/debs/${file}`);
-    const everything = [...packages, ...TEST_PACKAGES].join(' ');
-    const install = runInRoot(root, `${APT_GET} install --no-install-recommends ${everything}`, { '/debs': dir });
+    // What the packages of either version depend on, and the test's own packages.
+    const depends = dependencyFields([...PACKAGES.map(current.path), ...PACKAGES.map(previous.path)]);
+    const install = runInRoot(root, `${APT_GET} satisfy --no-install-recommends '${depends}'
+        && ${APT_GET} install --no-install-recommends ${TEST_PACKAGES.join(' ')}`.replace(/\n\s*/g, ' '));
     assert.equal(install.status, 0, install.stdout + install.stderr);
 
     cpSync(join(HERE, 'units'), join(root, 'etc/systemd/system'), { recursive: true });
@@ -113,33 +214,45 @@ before(async () => {
     copyFileSync(join(HERE, 'luxemu-scenario'), join(root, 'usr/local/lib/luxemu/scenario'));
     copyFileSync(SCREENSHOT, join(root, 'usr/local/bin/screenshot'));
     execFileSync('chmod', ['755', join(root, 'usr/local/bin/screenshot')]);
-
-    bootedAt = performance.now();
-    container = spawn('systemd-nspawn', [...nspawnOptions(root, { '/src': REPO, '/debs': dir }), '--boot',
-        '--private-network'], { stdio: ['ignore', 'ignore', 'inherit'] });
-    // The container's init: the child of systemd-nspawn that runs systemd (before it, nspawn's
-    // own helper child comes and goes).
-    leader = await waitFor(() => readText(`/proc/${container.pid}/task/${container.pid}/children`).trim().split(' ')
-        .find((pid) => pid !== '' && readText(`/proc/${pid}/comm`) === 'systemd\n'), 30000, 'the container\'s init');
-    await waitFor(() => ['running', 'degraded'].includes(inside('systemctl is-system-running').stdout.trim()),
-        120000, 'the end of the boot');
+    await boot();
 });
 
 after(async () => {
-    if (container && container.exitCode === null) {
-        const exited = new Promise((resolve) => container.on('exit', resolve));
-        container.kill('SIGTERM'); // the container powers off
-        const killer = setTimeout(() => container.kill('SIGKILL'), 30000);
-        await exited;
-        clearTimeout(killer);
-    }
+    await powerOff();
     bare?.remove();
-    if (debs)
-        rmSync(debs, { recursive: true, force: true });
     console.log(`figures: ${JSON.stringify(figures)}`);
 });
 
 test('the panel on a booted bare Debian 12', async (t) => {
+    const filesBefore = systemFiles(inside, TEST_RUN_FILES);
+    let filesOfPrevious;
+    let filesOfUpgrade;
+
+    await t.test(`the packages of ${PREVIOUS_RELEASE.version}, installed and at work`, async () => {
+        apt(inside, `install --no-install-recommends ${RELEASES.previous.debs.join(' ')}`);
+        configureKiosk();
+        colour = JSON.parse(sh(`cat ${PEERS}/peers.json`)).colour;
+        sh(`echo ${BRIGHTNESS} >${PEERS}/wanted-brightness`);
+        await panelAtWork();
+        filesOfPrevious = systemFiles(inside, [...TEST_RUN_FILES, ...RUN_DATA]);
+    });
+
+    await t.test(`an upgrade to ${RELEASES.current.version}: the settings kept, the new programs running, the panel at work`, async () => {
+        await changeTo(RELEASES.current, '');
+        filesOfUpgrade = systemFiles(inside, [...TEST_RUN_FILES, ...RUN_DATA]);
+    });
+
+    await t.test(`a downgrade to ${PREVIOUS_RELEASE.version} the same way, which leaves the files of its fresh install`, async () => {
+        await changeTo(RELEASES.previous, '--allow-downgrades');
+        assert.deepEqual(systemDifferences(filesOfPrevious, systemFiles(inside, [...TEST_RUN_FILES, ...RUN_DATA])), []);
+    });
+
+    await t.test('an upgrade again, and a reboot', async () => {
+        await changeTo(RELEASES.current, '');
+        await powerOff();
+        await boot();
+    });
+
     await t.test('both units are active after boot', () => {
         // A directive that the container refuses shows here as status 226/NAMESPACE.
         const active = inside('systemctl is-active luxreg vexo-kiosk');
@@ -165,16 +278,20 @@ test('the panel on a booted bare Debian 12', async (t) => {
         assert.equal(sh(`ls -A /proc/${luxreg}/root/tmp`), 'brightness-control-state\n', 'luxreg\'s /tmp is the state file\'s folder');
     });
 
-    // The emulator stands in for the bus in luxreg itself; here the unit's own way to the bus
-    // is taken: a copy of the shipped unit whose command reads a stand-in for the bus (the zero
-    // device, root's alone, at /dev/i2c-2). The backlight file is missing here, so the copy's
-    // ExecStartPre lines name the bus alone.
-    await t.test('the sensor bus reaches luxreg through its unit\'s confinement', async () => {
-        sh('mknod -m 0600 /dev/i2c-2 c 1 5');
-        sh(`sed -e 's|^ExecStart=.*|ExecStart=/usr/bin/od -An -tx1 -N4 /dev/i2c-2|' -e 's|^Restart=.*|Restart=no|'
-            -e 's| /sys/class/backlight/intel_backlight/brightness||' /lib/systemd/system/luxreg.service
-            >/run/systemd/system/bus-probe.service`.replace(/\n\s*/g, ' '));
-        sh('systemctl daemon-reload && systemctl start bus-probe');
+    // The emulator stands in for the bus in luxreg itself; here the unit's own way to the bus is
+    // taken: a copy of the shipped unit whose command reads a stand-in for the bus (the zero
+    // device, root's alone, at /dev/i2c-2). Without the bus, the copy does not start at all: no
+    // failure, no restart, no line of its commands. The backlight is missing here, which the
+    // unit lets pass.
+    await t.test('without the sensor bus luxreg\'s unit waits; the bus reaches luxreg through its confinement', async () => {
+        sh(`sed -e 's|^ExecStart=.*|ExecStart=/usr/bin/od -An -tx1 -N4 /dev/i2c-2|' /lib/systemd/system/luxreg.service
+            >/run/systemd/system/bus-probe.service && systemctl daemon-reload`.replace(/\n\s*/g, ' '));
+        sh('systemctl start bus-probe');
+        assert.deepEqual(['ConditionResult', 'ActiveState', 'Result', 'NRestarts'].map((name) => property('bus-probe', name)),
+            ['no', 'inactive', 'success', '0']);
+        assert.doesNotMatch(journal('bus-probe'), /chgrp|chmod|Failed/);
+
+        sh('mknod -m 0600 /dev/i2c-2 c 1 5 && systemctl start bus-probe');
         await waitFor(() => property('bus-probe', 'ActiveState') === 'inactive', 10000, 'the probe\'s end');
         assert.deepEqual(['Result', 'ExecMainStatus'].map((name) => property('bus-probe', name)), ['success', '0'],
             journal('bus-probe'));
@@ -191,22 +308,22 @@ test('the panel on a booted bare Debian 12', async (t) => {
         sh('setpriv --reuid=nobody --regid=nogroup --clear-groups mkfifo /tmp/brightness-control-state');
         const luxreg = property('luxreg', 'MainPID');
         assert.equal(sh(`stat -c '%F %G' /proc/${luxreg}/root/tmp/brightness-control-state`), 'regular file brightness-control\n');
+        sh('rm /tmp/brightness-control-state');
     });
 
-    let colour;
     await t.test('the kiosk connects to the director and shows its application', async () => {
-        await waitFor(() => reports('channel').length > 0, 120000, 'the application\'s page reaching framework');
-        colour = JSON.parse(sh(`cat ${PEERS}/peers.json`)).colour;
-        await applicationOnScreen(colour, 60000);
+        sh(`rm -f ${PEERS}/wanted-brightness`);
+        await applicationOnScreen(120000);
         figure('boot to the first application on screen', (performance.now() - bootedAt) / 1000);
         sh('screenshot /var/tmp/kiosk.png');
         mkdirSync(OUTPUT_DIR, { recursive: true });
         copyFileSync(join(bare.root, 'var/tmp/kiosk.png'), join(OUTPUT_DIR, 'system-test-kiosk.png'));
+        sh('rm /var/tmp/kiosk.png');
     });
 
     // The watchdog counts from the process's start: the first keep-alive comes as soon as the
-    // shell runs, not one watchdogIntervalMs (15 s here, set by panel-peers.js) later. systemd
-    // stamps the watchdog at the start and at each keep-alive.
+    // shell runs, not one watchdogIntervalMs (15 s here) later. systemd stamps the watchdog at the
+    // start and at each keep-alive.
     await t.test('the watchdog\'s first keep-alive comes as the shell starts', async () => {
         const started = Number(property('vexo-kiosk', 'ExecMainStartTimestampMonotonic'));
         const keptAliveAfter = () => (Number(property('vexo-kiosk', 'WatchdogTimestampMonotonic')) - started) / 1e6;
@@ -260,9 +377,40 @@ test('the panel on a booted bare Debian 12', async (t) => {
         figure('kiosk stopped to kiosk started again', (performance.now() - stoppedAt) / 1000);
         assert.match(journal('vexo-kiosk'), /Watchdog timeout/);
         assert.equal(property('vexo-kiosk', 'NRestarts'), '1');
-        await applicationOnScreen(colour, 60000);
+        await applicationOnScreen(60000);
         figure('kiosk stopped to the application on screen again', (performance.now() - stoppedAt) / 1000);
         assert.equal(caches(), cachesBefore, 'the shader and web caches outlive the restart');
+    });
+
+    // A kiosk that cannot open its display, as one without a DRM device: killed, it is started
+    // again and fails at each start. After StartLimitBurst starts within StartLimitIntervalSec
+    // (a minute) the unit stops trying; the retry timer (its 5 minutes shortened to 65 s here,
+    // beyond the minute) starts a new round, which finds the display.
+    await t.test('a kiosk that keeps failing backs off, and its retry timer starts it again', async (t) => {
+        // The display's drop-in comes after the test's own (system-test.conf), which names :99.
+        const noDisplay = '/run/systemd/system/vexo-kiosk.service.d/unreachable-display.conf';
+        const soon = '/run/systemd/system/vexo-kiosk-retry.timer.d/soon.conf';
+        const retryS = 65;
+        t.after(() => inside(`rm -f ${noDisplay} ${soon} && systemctl daemon-reload`));
+        sh(`mkdir -p ${dirname(noDisplay)} ${dirname(soon)}
+            && printf '[Service]\\nEnvironment=DISPLAY=:98\\n' >${noDisplay}
+            && printf '[Timer]\\nOnActiveSec=\\nOnActiveSec=${retryS}s\\n' >${soon}
+            && systemctl daemon-reload && systemctl kill --signal=SIGKILL vexo-kiosk`.replace(/\n\s*/g, ' '));
+        const killedAt = performance.now();
+        await waitFor(() => property('vexo-kiosk', 'ActiveState') === 'failed', 90000, 'the kiosk failed for good');
+        figure('kiosk killed to its start limit', (performance.now() - killedAt) / 1000);
+        const lines = journal('vexo-kiosk');
+        assert.match(lines, /^vexo-kiosk\.service: Start request repeated too quickly\.$/m);
+        const burst = Number(property('vexo-kiosk', 'StartLimitBurst'));
+        const starts = (lines.match(/^qt\.qpa\.xcb: could not connect to display :98$/gm) ?? []).length;
+        assert.equal(starts, burst, `${burst} starts, each refused its display`);
+        assert.equal(property('vexo-kiosk-retry.timer', 'ActiveState'), 'active', 'the retry timer waits');
+
+        sh(`rm ${noDisplay} && systemctl daemon-reload`);
+        await waitFor(() => property('vexo-kiosk', 'ActiveState') === 'active', (retryS + MARGIN_S) * 1000, 'the timer\'s new start');
+        figure('kiosk killed to the timer\'s new start', (performance.now() - killedAt) / 1000);
+        await waitFor(() => property('vexo-kiosk-retry.timer', 'ActiveState') === 'inactive', 10000, 'the timer, its part done');
+        await applicationOnScreen(60000);
     });
 
     await t.test('luxreg killed with SIGKILL is started again', async () => {
@@ -283,11 +431,21 @@ test('the panel on a booted bare Debian 12', async (t) => {
         // ExecMainCode 1: the process exited (CLD_EXITED), not killed by the signal.
         assert.deepEqual(['Result', 'ExecMainCode', 'ExecMainStatus'].map((name) => property('luxreg', name)),
             ['success', '1', '0']);
+        sh('systemctl start luxreg');
     });
 
-    await t.test('the packages on the booted system', async (t) => {
-        const packages = readdirSync(debs).filter((file) => file.endsWith('.deb')).map((file) => `/debs/${file}`);
-        await packageLifecycle(t, inside, packages);
-        assert.equal(inside('systemctl is-active luxreg vexo-kiosk').stdout, 'inactive\ninactive\n');
+    await t.test('reinstall, remove and purge: nothing of the packages is left', async () => {
+        apt(inside, `install --reinstall ${RELEASES.current.debs.join(' ')}`);
+        assertInstalled(inside);
+        removePackages(inside);
+        assert.equal(inside('systemctl is-active luxreg vexo-kiosk vexo-kiosk-retry.timer').stdout, 'inactive\ninactive\ninactive\n');
+        purgePackages(inside, filesBefore, TEST_RUN_FILES);
+    });
+
+    await t.test(`a fresh install of ${RELEASES.current.version} leaves the files that the upgrade left`, async () => {
+        apt(inside, `install --no-install-recommends ${RELEASES.current.debs.join(' ')}`);
+        configureKiosk();
+        await panelAtWork();
+        assert.deepEqual(systemDifferences(filesOfUpgrade, systemFiles(inside, [...TEST_RUN_FILES, ...RUN_DATA])), []);
     });
 });

@@ -1,9 +1,12 @@
 // The application kit in a plain browser (Debian's chromium, driven by playwright-core): the
 // stand-in framework has what framework.d.ts declares and becomes ready as the cab display's
-// bridge does, and the recipe of the guide runs the example application with it.
+// bridge does, and the recipe of the guide runs the example application with it. The guide's
+// type-check command passes on the example and on the guide's own examples of page code.
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
+import { execFileSync, spawnSync } from 'node:child_process';
+import { copyFileSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { chromium } from 'playwright-core';
@@ -11,6 +14,8 @@ import { chromium } from 'playwright-core';
 import { READINESS, startProbeServer, declaredShape, typeErrors, shapeDifferences } from '../../../tests/support/framework-shape.js';
 
 const KIT = join(dirname(fileURLToPath(import.meta.url)), '..');
+const TSC = join(KIT, '..', '..', 'node_modules', '.bin', 'tsc');
+const GUIDE = readFileSync(join(KIT, 'writing-a-cab-application.md'), 'utf8');
 const DECLARATIONS = join(KIT, 'framework.d.ts');
 const STAND_IN = join(KIT, 'framework-standin.js');
 
@@ -86,4 +91,26 @@ test('without waiting for the bridge, a page fails in the stand-in as it does in
     await page.goto(`${server.url}early.html`);
     assert.deepEqual(errors, ['setBrightness is not defined']);
     await page.close();
+});
+
+// The guide's command, with the compiler of this project's node_modules, in the kit's folder on
+// the example; then the same on the guide's examples of page code (its JavaScript blocks but
+// the Playwright test, which runs in Node.js with await), each in a function of its own.
+test('the guide\'s type-check command passes on the example and the guide\'s own examples', (t) => {
+    const command = /^ {4}npx -p typescript tsc (.+)$/m.exec(GUIDE);
+    assert.ok(command, 'the guide gives the command');
+    const options = command[1].split(' ').filter((word) => word.startsWith('--'));
+    const run = (cwd, files) => spawnSync(TSC, [...options, ...files], { cwd, encoding: 'utf8' });
+    const onExample = run(KIT, command[1].split(' ').filter((word) => !word.startsWith('--')));
+    assert.equal(onExample.status, 0, onExample.stdout + onExample.stderr);
+
+    const blocks = [...GUIDE.matchAll(/^```js\n([^]*?)^```$/gm)].map(([, code]) => code).filter((code) => !/\bawait\b/.test(code));
+    assert.ok(blocks.length >= 2, `${blocks.length} examples of page code`);
+    const dir = mkdtempSync(join(tmpdir(), 'kit-guide-'));
+    t.after(() => rmSync(dir, { recursive: true, force: true }));
+    copyFileSync(join(KIT, 'framework.d.ts'), join(dir, 'framework.d.ts'));
+    const isolated = blocks.map((code) => `(function () {\n${code}})();\n`).join('');
+    writeFileSync(join(dir, 'guide.js'), `// @ts-check\n/// <reference path="framework.d.ts" />\n${isolated}`);
+    const onGuide = run(dir, ['framework.d.ts', 'guide.js']);
+    assert.equal(onGuide.status, 0, onGuide.stdout + onGuide.stderr);
 });
