@@ -16,9 +16,9 @@ import { fileURLToPath } from 'node:url';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { chromium } from 'playwright-core';
 import WebSocket from 'ws';
-import { portKeptFree } from '../../tests/support/kept-free-port.js';
-import { waitFor } from '../../tests/support/wait-for.js';
-import { readXwd } from '../../tests/support/xwd.js';
+import { portKeptFree } from '#support/kept-free-port.js';
+import { waitFor } from '#support/wait-for.js';
+import { readXwd } from '#support/xwd.js';
 import { listenToSamples, plotLane } from './console-reading.mjs';
 
 const REPO = join(dirname(fileURLToPath(import.meta.url)), '..', '..');

@@ -11,7 +11,7 @@ import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { setTimeout as sleep } from 'node:timers/promises';
-import { seededRandom } from '../../tests/support/seeded-random.js';
+import { seededRandom } from '#support/seeded-random.js';
 import { startDemoDirector } from './demo-director-run.mjs';
 import { FakeKiosk } from './fake-kiosk.mjs';
 

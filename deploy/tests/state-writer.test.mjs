@@ -9,7 +9,7 @@ import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { ARGS, startLuxreg } from '../../tests/support/luxreg-run.mjs';
+import { ARGS, startLuxreg } from '#luxreg-run';
 
 const SET_STATE = join(dirname(fileURLToPath(import.meta.url)), '..', 'commands', 'brightness-control-set-state');
 // The writer's percentages have one to three digits, so that a torn read would show as a

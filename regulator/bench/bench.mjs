@@ -6,7 +6,7 @@ import { spawnSync } from 'node:child_process';
 import { existsSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { LUXEMU, runLuxreg } from '../../tests/support/luxreg-run.mjs';
+import { LUXEMU, runLuxreg } from '#luxreg-run';
 
 const CYCLES = 100000;
 // tmpfs, like the panel's /tmp and sysfs, when there is one.

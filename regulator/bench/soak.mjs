@@ -4,8 +4,8 @@
 // descriptors and memory, and write exactly what the model says, cycle by cycle.
 // SOAK_CYCLES sets the length, SOAK_SEED repeats a run.
 import { Model } from './luxreg-model.mjs';
-import { runLuxreg } from '../../tests/support/luxreg-run.mjs';
-import { seededRandom } from '../../tests/support/seeded-random.js';
+import { runLuxreg } from '#luxreg-run';
+import { seededRandom } from '#support/seeded-random.js';
 
 const CYCLES = Number(process.env.SOAK_CYCLES ?? 300000);
 const SEED = Number(process.env.SOAK_SEED ?? Math.floor(Math.random() * 2 ** 31));

@@ -16,9 +16,9 @@
 import fs from 'node:fs';
 import path from 'node:path';
 import { spawn } from 'node:child_process';
-import { startKiosk } from '../support/kiosk-process.js';
-import { waitFor } from '../support/wait-for.js';
-import { processTree } from '../support/process-tree.js';
+import { startKiosk } from '#support/kiosk-process.js';
+import { waitFor } from '#support/wait-for.js';
+import { processTree } from '#support/process-tree.js';
 
 const WIDTH = 1024;
 const HEIGHT = 768;

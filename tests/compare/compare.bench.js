@@ -27,12 +27,12 @@
 import { execFileSync } from 'node:child_process';
 import os from 'node:os';
 import { setTimeout as sleep } from 'node:timers/promises';
-import { waitFor } from '../support/wait-for.js';
-import { startDirector } from '../../tools/director/director.js';
-import { startHostedPages } from '../support/hosted-pages.js';
-import { pssOfTree, othersMapping, cpuOfTree } from '../support/process-tree.js';
-import { userDirectories, removeUserDirectories } from '../support/user-directories.js';
-import { firstWaitScreenFrame, firstFullScreenFrame } from '../support/wait-screen.js';
+import { waitFor } from '#support/wait-for.js';
+import { startDirector } from '#director/director.js';
+import { startHostedPages } from '#support/hosted-pages.js';
+import { pssOfTree, othersMapping, cpuOfTree } from '#support/process-tree.js';
+import { userDirectories, removeUserDirectories } from '#support/user-directories.js';
+import { firstWaitScreenFrame, firstFullScreenFrame } from '#support/wait-screen.js';
 import { startVexoKiosk, startMinimal, startChromium, startCog, CHROMIUM_FLAGS } from './browsers.js';
 
 const MODES = ['cold', 'warm'];

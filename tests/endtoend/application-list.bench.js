@@ -8,10 +8,10 @@
 import http from 'node:http';
 import fs from 'node:fs';
 import { setTimeout as sleep } from 'node:timers/promises';
-import { startKiosk } from '../support/kiosk-process.js';
-import { waitFor } from '../support/wait-for.js';
-import { startDirector } from '../../tools/director/director.js';
-import { pssOfTree } from '../support/process-tree.js';
+import { startKiosk } from '#support/kiosk-process.js';
+import { waitFor } from '#support/wait-for.js';
+import { startDirector } from '#director/director.js';
+import { pssOfTree } from '#support/process-tree.js';
 
 const ENTRIES = 200;
 const SETTLED_MS = 6000;

@@ -9,11 +9,11 @@ import test from 'node:test';
 import assert from 'node:assert';
 import https from 'node:https';
 import { setTimeout as sleep } from 'node:timers/promises';
-import { startKiosk } from '../support/kiosk-process.js';
-import { testCertificates } from '../support/test-certificates.js';
-import { waitFor } from '../support/wait-for.js';
-import { startDirector } from '../../tools/director/director.js';
-import { jsonLog } from '../../tools/director/json-log.js';
+import { startKiosk } from '#support/kiosk-process.js';
+import { testCertificates } from '#support/test-certificates.js';
+import { waitFor } from '#support/wait-for.js';
+import { startDirector } from '#director/director.js';
+import { jsonLog } from '#director/json-log.js';
 
 const TIMEOUT_MS = 30000;
 const PANEL = 'cab-display-1';

@@ -10,12 +10,12 @@ import path from 'node:path';
 import { execFile } from 'node:child_process';
 import { promisify } from 'node:util';
 import { setTimeout as sleep } from 'node:timers/promises';
-import { startKiosk, screenshot } from '../support/kiosk-process.js';
-import { waitFor } from '../support/wait-for.js';
-import { startDirector } from '../../tools/director/director.js';
-import { jsonLog } from '../../tools/director/json-log.js';
-import { startHostedPages, SIGN_BUTTON } from '../support/hosted-pages.js';
-import { cpuOfTree } from '../support/process-tree.js';
+import { startKiosk, screenshot } from '#support/kiosk-process.js';
+import { waitFor } from '#support/wait-for.js';
+import { startDirector } from '#director/director.js';
+import { jsonLog } from '#director/json-log.js';
+import { startHostedPages, SIGN_BUTTON } from '#support/hosted-pages.js';
+import { cpuOfTree } from '#support/process-tree.js';
 
 const COLOURS = { qor: '#1f5fbf', tolva: '#2f9f4f' };
 const WAIT_SCREEN = '#d1d1d1';

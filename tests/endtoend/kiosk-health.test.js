@@ -6,12 +6,12 @@
 import test from 'node:test';
 import assert from 'node:assert';
 import { setTimeout as sleep } from 'node:timers/promises';
-import { listenOnPortKeptFree } from '../support/kept-free-port.js';
-import { startKiosk } from '../support/kiosk-process.js';
-import { waitFor } from '../support/wait-for.js';
-import { startDirector } from '../../tools/director/director.js';
-import { jsonLog } from '../../tools/director/json-log.js';
-import { startHostedPages } from '../support/hosted-pages.js';
+import { listenOnPortKeptFree } from '#support/kept-free-port.js';
+import { startKiosk } from '#support/kiosk-process.js';
+import { waitFor } from '#support/wait-for.js';
+import { startDirector } from '#director/director.js';
+import { jsonLog } from '#director/json-log.js';
+import { startHostedPages } from '#support/hosted-pages.js';
 
 const TIMEOUT_MS = 30000;
 // Two of the link's 5 s reconnect attempts, and one more.

@@ -5,9 +5,9 @@
 
 import fs from 'node:fs';
 import { setTimeout as sleep } from 'node:timers/promises';
-import { startKiosk } from '../support/kiosk-process.js';
-import { waitFor } from '../support/wait-for.js';
-import { startScriptedPeer } from '../support/scripted-peer.js';
+import { startKiosk } from '#support/kiosk-process.js';
+import { waitFor } from '#support/wait-for.js';
+import { startScriptedPeer } from '#support/scripted-peer.js';
 
 const FRAME_MB = Number(process.env.BENCH_FRAME_MB || 100);
 const SETTLE_MS = 10000;

@@ -4,9 +4,9 @@
 // turns.
 // A run's figure is the upper bound of tests/support/wait-screen.js; the lower one is beside it.
 
-import { startKiosk } from '../support/kiosk-process.js';
-import { userDirectories, removeUserDirectories } from '../support/user-directories.js';
-import { firstWaitScreenFrame } from '../support/wait-screen.js';
+import { startKiosk } from '#support/kiosk-process.js';
+import { userDirectories, removeUserDirectories } from '#support/user-directories.js';
+import { firstWaitScreenFrame } from '#support/wait-screen.js';
 
 const RUNS = 5;
 const TARGET_MS = 300;

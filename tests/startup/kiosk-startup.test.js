@@ -7,8 +7,8 @@ import test from 'node:test';
 import assert from 'node:assert';
 import path from 'node:path';
 import { spawnSync } from 'node:child_process';
-import { startKiosk, screenshot } from '../support/kiosk-process.js';
-import { waitFor } from '../support/wait-for.js';
+import { startKiosk, screenshot } from '#support/kiosk-process.js';
+import { waitFor } from '#support/wait-for.js';
 
 const WATCHDOG_INTERVAL_MS = 1000;
 const DAY_FRONT = '#d1d1d1';

@@ -9,7 +9,7 @@ import http from 'node:http';
 import { EventEmitter } from 'node:events';
 import { setTimeout as sleep } from 'node:timers/promises';
 import WebSocket from 'ws';
-import { jsonLog } from '../../tools/director/json-log.js';
+import { jsonLog } from '#director/json-log.js';
 import { fuzzFrames } from './fuzz-frames.js';
 
 const REASONS = { 403: 'Forbidden', 404: 'Not Found', 502: 'Bad Gateway' };

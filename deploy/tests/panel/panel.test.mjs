@@ -22,12 +22,12 @@ import { panelImage } from './panel-image.mjs';
 import { readPpm, writePng } from './screen-dump.mjs';
 import { HOST_IN_GUEST, startPanel } from './virtual-panel.mjs';
 
-import { startKiosk, screenshot } from '../../../tests/support/kiosk-process.js';
-import { waitFor } from '../../../tests/support/wait-for.js';
-import { showsWaitScreen } from '../../../tests/support/wait-screen.js';
-import { startHostedPages } from '../../../tests/support/hosted-pages.js';
-import { startDirector } from '../../../tools/director/director.js';
-import { jsonLog } from '../../../tools/director/json-log.js';
+import { startKiosk, screenshot } from '#support/kiosk-process.js';
+import { waitFor } from '#support/wait-for.js';
+import { showsWaitScreen } from '#support/wait-screen.js';
+import { startHostedPages } from '#support/hosted-pages.js';
+import { startDirector } from '#director/director.js';
+import { jsonLog } from '#director/json-log.js';
 
 const HERE = dirname(fileURLToPath(import.meta.url));
 const { PANEL_TOUCH, OUTPUT_DIR } = process.env;

@@ -19,7 +19,7 @@
 import fs from 'node:fs';
 import http from 'node:http';
 import path from 'node:path';
-import { startDirector } from '../../../tools/director/director.js';
+import { startDirector } from '#director/director.js';
 
 const COLOUR = '#1f5fbf';
 const DIRECTOR_PORT = 8090;

@@ -27,8 +27,8 @@ import { builtPackages, dependencyFields } from '../built-packages.mjs';
 import { PACKAGES, apt, assertInstalled, purgePackages, removePackages, systemDifferences, systemFiles } from '../package-lifecycle.mjs';
 import { PREVIOUS_RELEASE, previousReleasePackages } from '../previous-release.mjs';
 import { sandboxedEngineProcesses } from '../engine-sandbox.mjs';
-import { readXwd } from '../../../tests/support/xwd.js';
-import { waitFor } from '../../../tests/support/wait-for.js';
+import { readXwd } from '#support/xwd.js';
+import { waitFor } from '#support/wait-for.js';
 
 const HERE = dirname(fileURLToPath(import.meta.url));
 const REPO = join(HERE, '..', '..', '..');

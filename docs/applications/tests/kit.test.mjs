@@ -11,7 +11,7 @@ import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { chromium } from 'playwright-core';
 
-import { READINESS, startProbeServer, declaredShape, typeErrors, shapeDifferences } from '../../../tests/support/framework-shape.js';
+import { READINESS, startProbeServer, declaredShape, typeErrors, shapeDifferences } from '#support/framework-shape.js';
 
 const KIT = join(dirname(fileURLToPath(import.meta.url)), '..');
 const TSC = join(KIT, '..', '..', 'node_modules', '.bin', 'tsc');

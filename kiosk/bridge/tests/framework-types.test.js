@@ -7,11 +7,11 @@ import test from 'node:test';
 import assert from 'node:assert';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { startKiosk } from '../../../tests/support/kiosk-process.js';
-import { waitFor } from '../../../tests/support/wait-for.js';
-import { startDirector } from '../../../tools/director/director.js';
-import { jsonLog } from '../../../tools/director/json-log.js';
-import { READINESS, startProbeServer, declaredShape, typeErrors, shapeDifferences } from '../../../tests/support/framework-shape.js';
+import { startKiosk } from '#support/kiosk-process.js';
+import { waitFor } from '#support/wait-for.js';
+import { startDirector } from '#director/director.js';
+import { jsonLog } from '#director/json-log.js';
+import { READINESS, startProbeServer, declaredShape, typeErrors, shapeDifferences } from '#support/framework-shape.js';
 
 const DECLARATIONS = path.join(path.dirname(fileURLToPath(import.meta.url)), '../../../docs/applications/framework.d.ts');
 const TIMEOUT_MS = 30000;

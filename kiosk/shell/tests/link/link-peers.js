@@ -12,9 +12,9 @@ import http from 'node:http';
 import os from 'node:os';
 import { spawn } from 'node:child_process';
 import WebSocket from 'ws';
-import { startDirector, parseDirectorOptions } from '../../../../tools/director/director.js';
-import { startScriptedPeer } from '../../../../tests/support/scripted-peer.js';
-import { jsonLog } from '../../../../tools/director/json-log.js';
+import { startDirector, parseDirectorOptions } from '#director/director.js';
+import { startScriptedPeer } from '#support/scripted-peer.js';
+import { jsonLog } from '#director/json-log.js';
 
 const usage = 'usage: node kiosk/shell/tests/link/link-peers.js [--ping-interval MS] [--ping-timeout MS] -- <command> [argument...]';
 
