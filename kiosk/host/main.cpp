@@ -4,6 +4,7 @@
 #include "hostlog.h"
 #include "jsonfile.h"
 #include "startup.h"
+#include "stopsignals.h"
 #include "tlsdefault.h"
 
 #include <QGuiApplication>
@@ -21,9 +22,12 @@ int main(int argc, char *argv[])
     // Parsing the system's CA certificates, which the TLS default below waits for, takes longer
     // than the steps before it: it starts first.
     auto systemCaCertificates = loadSystemCaCertificates();
+    askForPromptStorageWrites();
     QtWebEngineQuick::initialize();
     QGuiApplication app(argc, argv);
     holdHostLogLines();
+    StopSignals stopSignals;
+    QObject::connect(&stopSignals, &StopSignals::stopRequested, &app, stopOnSignal);
 
     const QUrl appPath = applicationDirectoryUrl(QCoreApplication::applicationDirPath());
     JsonFile settingsFile;
@@ -57,5 +61,6 @@ int main(int argc, char *argv[])
     engine.rootContext()->setContextProperty(QStringLiteral("appPath"), appPath);
     engine.load(mainDocument);
 
+    stopSignals.deliver();
     return app.exec();
 }
