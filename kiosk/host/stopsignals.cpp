@@ -36,8 +36,9 @@ void setHandler(int number, void (*handler)(int))
 StopSignals::StopSignals(QObject *parent) : QObject(parent)
 {
     if (pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
-        qCWarning(lcHost, "A stop signal ends the kiosk at once, without writing out what pages "
-                          "stored: no pipe for it: %s",
+        qCWarning(lcHost,
+                  "A stop signal ends the kiosk at once, without writing out what pages "
+                  "stored: no pipe for it: %s",
                   std::strerror(errno));
         return;
     }

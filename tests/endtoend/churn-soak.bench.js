@@ -128,8 +128,11 @@ async function main() {
         const first = median(samples.slice(0, third).map((sample) => sample[key]));
         const last = median(samples.slice(-third).map((sample) => sample[key]));
         const hours = (samples.at(-1).minute - samples[0].minute) * (2 / 3) / 60;
-        summary[key] = { firstThird: Number(first.toFixed(1)), lastThird: Number(last.toFixed(1)),
-            perHour: Number((hours > 0 ? (last - first) / hours : 0).toFixed(1)) };
+        summary[key] = {
+            firstThird: Number(first.toFixed(1)),
+            lastThird: Number(last.toFixed(1)),
+            perHour: Number((hours > 0 ? (last - first) / hours : 0).toFixed(1))
+        };
     }
     console.log(`soak: ${MINUTES} min, ${switches} switches, ${lists} lists, ${drops} drops: ${JSON.stringify(summary)}`);
 }
