@@ -10,8 +10,12 @@ Item {
 
     // Base address of the director (ws:// or wss://, host and port).
     property string url: ""
-    // The device's IP address, passed as device-ip.
+    // The device's IP address, passed as device-ip. With addressCommand set, the client sets it
+    // itself at each new connection attempt after the first (an owner's binding then gives way).
     property string address: ""
+    // The command that prints the device's address: a panel whose network came up late, or
+    // whose address changed, sends the address it has at that attempt.
+    property string addressCommand: ""
     property bool connected: false
 
     signal statusChanged(string status, string msg)
@@ -27,6 +31,14 @@ Item {
     // heartbeat never stops for it.
     function isLength(value) {
         return typeof value === "number" && isFinite(value) && value > 0;
+    }
+
+    // A new connection attempt, to the address the device has now.
+    function reconnect() {
+        socket.active = false;
+        if (addressCommand !== "")
+            address = addressReader.launchScriptWithOutput();
+        socket.active = true;
     }
 
     function openLink(handshakeText) {
@@ -179,6 +191,12 @@ Item {
         }
     }
 
+    AppLaunch {
+        id: addressReader
+
+        appName: socketIOClient.addressCommand
+    }
+
     Timer {
         id: reconnectTimer
 
@@ -187,8 +205,7 @@ Item {
             if (socket.status === BoundedWebSocket.Open)
                 return;
             Log.write(Log.DEBUG, "SocketIOClient::reconnectTimer.onTriggered()", "Socket reconnect");
-            socket.active = false;
-            socket.active = true;
+            socketIOClient.reconnect();
         }
     }
 
@@ -198,8 +215,7 @@ Item {
         interval: 5000
         onTriggered: {
             Log.write(Log.DEBUG, "SocketIOClient::connectTimeOut.onTriggered()", "Socket connecting timed out");
-            socket.active = false;
-            socket.active = true;
+            socketIOClient.reconnect();
         }
     }
 }

@@ -320,6 +320,7 @@ Window {
         objectName: "vexoDirectorClient"
         url: root.settingsApplied ? health.endpoint : ""
         address: root.address
+        addressCommand: "get-ip-address"
         onStatusChanged: function (status, msg) {
             health.linkStatus(status, msg);
             switch (status) {

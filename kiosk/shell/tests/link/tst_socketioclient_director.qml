@@ -123,6 +123,25 @@ TestCase {
         tryVerify(() => peers.seen("director.connection").length === 2, 5000);
     }
 
+    // The first attempt takes the address it was given; each later one what the command prints
+    // then: a panel whose network came late, or whose lease changed, sends its address now.
+    function test_address_read_at_each_new_attempt() {
+        const addressFile = TestSupport.env("FAKE_IP_ADDRESS_FILE");
+        verify(TestSupport.writeFile(addressFile, "10.0.0.8"));
+        client = createTemporaryObject(clientComponent, testCase, {
+                "address": "",
+                "addressCommand": "get-ip-address"
+            });
+        client.url = peers.directorUrl;
+        tryVerify(() => client.lastStatus() === "connected", 10000, "connected to the director");
+        verify(TestSupport.writeFile(addressFile, "10.0.0.9"));
+        peers.director("restart", {
+                "abrupt": true
+            });
+        tryVerify(() => peers.seen("director.connection").length === 2, 20000, "connected again");
+        compare(peers.seen("director.connection").map(connection => connection.deviceIp), ["", "10.0.0.9"]);
+    }
+
     name: "SocketIOClientWithDirector"
 
     Component {
