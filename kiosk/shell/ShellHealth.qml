@@ -20,6 +20,7 @@ QtObject {
     property string link: "connecting"
     // What made the link go down, as the socket said it first.
     property string linkError: ""
+    // When the link went down, on MonotonicClock: a step of the wall clock does not move it.
     property real downSince: 0
     // A link that drops again within flapWindow ms of its last drop keeps dropping: that is said
     // at its 2nd, 10th, 100th ... drop in place of each loss and return, until the link has held
@@ -74,7 +75,7 @@ QtObject {
         if (status === "connected") {
             lossCheck.stop();
             if (link !== "connected") {
-                const after = link === "connecting" ? "" : " after " + Math.round((Date.now() - downSince) / 1000) + " s";
+                const after = link === "connecting" ? "" : " after " + Math.round((MonotonicClock.now() - downSince) / 1000) + " s";
                 Log.write(drops > 0 ? Log.DEBUG : Log.INFO, "ShellHealth::health.linkStatus()", (link === "lost" ? "Reconnected" : "Connected") + " to the director at " + endpoint + after);
                 if (drops > 0)
                     holdCheck.restart();
@@ -93,7 +94,7 @@ QtObject {
             return;
         if (linkError === "")
             linkError = "the connection closed";
-        downSince = Date.now();
+        downSince = MonotonicClock.now();
         const wasConnected = link === "connected";
         link = wasConnected ? "lost" : "unreachable";
         if (wasConnected && linkDropped())
