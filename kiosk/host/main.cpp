@@ -3,6 +3,7 @@
 #include "deploymentcommand.h"
 #include "hostlog.h"
 #include "jsonfile.h"
+#include "pagestores.h"
 #include "startup.h"
 #include "stopsignals.h"
 #include "tlsdefault.h"
@@ -37,6 +38,8 @@ int main(int argc, char *argv[])
     applyHostLogLevel(hostSettings.logLevel);
 
     const QString cacheDirectory = createCacheDirectory(hostSettings.cachePath);
+    mendPageStores(cacheDirectory);
+    PageStoreSync pageStoreSync(cacheDirectory);
     qml_register_types_Application();
     keepCompiledDocuments();
 

@@ -52,6 +52,28 @@ test('what a page stored outlives the kiosk', async (t) => {
         });
     }
 
+    // A power cut can leave zeros at the end of the engine's log, after which the engine goes on
+    // appending: without the kiosk's mend, nothing written after the hole is ever read back.
+    await t.test('a log that a cut left with a hole: mended once, and new writes read back', async () => {
+        const { kiosk } = await kioskWriting(3000);
+        await kiosk.stop();
+        const store = path.join(cachePath, 'Local Storage', 'leveldb');
+        const log = path.join(store, fs.readdirSync(store).find((name) => name.endsWith('.log')));
+        fs.appendFileSync(log, Buffer.alloc(4096));
+        const beforeCut = counter.lastWritten();
+        const { kiosk: mended, found: afterCut } = await kioskWriting(3000);
+        await mended.stop();
+        const writtenAfterCut = counter.lastWritten();
+        const { kiosk: next, found } = await kioskWriting(0);
+        await next.stop();
+        assert.ok(afterCut >= beforeCut && afterCut <= beforeCut + 2, `wrote ${beforeCut}, found ${afterCut}`);
+        assert.ok(found >= writtenAfterCut && found <= writtenAfterCut + 2, `wrote ${writtenAfterCut} after the mend, found ${found}`);
+        const warnings = (output) => output.split('\n').filter((line) => line.includes('The pages\' storage was damaged'));
+        assert.strictEqual(warnings(mended.output()).length, 1, mended.output().slice(-3000));
+        assert.match(warnings(mended.output())[0], /ends in 4096 bytes that cannot be read; the pages keep what was stored before them/);
+        assert.deepStrictEqual(warnings(next.output()), []);
+    });
+
     await t.test('killed: only the last second or so of writes lost', async () => {
         // Past the engine's first write (5 s) and far from the minute it would wait for the next.
         const { kiosk } = await kioskWriting(20000);

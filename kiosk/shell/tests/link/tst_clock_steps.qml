@@ -113,8 +113,8 @@ TestCase {
 
         endpointSetting: peers.directorUrl
     }
-    // qmllint enable
 
+    // qmllint enable
     LinkPeers {
         id: peers
 
