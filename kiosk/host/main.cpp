@@ -1,3 +1,4 @@
+#include "cachespace.h"
 #include "commandline.h"
 #include "compileddocuments.h"
 #include "deploymentcommand.h"
@@ -40,6 +41,7 @@ int main(int argc, char *argv[])
     const QString cacheDirectory = createCacheDirectory(hostSettings.cachePath);
     mendPageStores(cacheDirectory);
     PageStoreSync pageStoreSync(cacheDirectory);
+    CacheSpace cacheSpace(cacheDirectory);
     qml_register_types_Application();
     keepCompiledDocuments();
 

@@ -39,8 +39,8 @@ void mendLog(const QString &path)
         return;
     const qint64 blockEnd = (content.size() / LevelDbLog::blockSize + 1) * LevelDbLog::blockSize;
     const QByteArray zeros(blockEnd - content.size(), '\0');
-    const bool mended = log.write(zeros) == zeros.size() && log.flush() &&
-                        fdatasync(log.handle()) == 0;
+    const bool mended =
+        log.write(zeros) == zeros.size() && log.flush() && fdatasync(log.handle()) == 0;
     const qint64 lost = content.size() - unreadable;
     if (mended)
         qCWarning(lcHost).noquote()
@@ -52,9 +52,9 @@ void mendLog(const QString &path)
         qCWarning(lcHost).noquote()
             << "The pages' storage was damaged, as by a power cut:" << escapedForLog(path)
             << "ends in" << lost << "bytes that cannot be read, and it cannot be mended:"
-            << escapedForLog(log.errorString()) + QStringLiteral(
-                                                      "; what the pages store now may not be "
-                                                      "read back");
+            << escapedForLog(log.errorString()) +
+                   QStringLiteral("; what the pages store now may not be "
+                                  "read back");
 }
 
 // Syncs the stores' files that changed since the last round.

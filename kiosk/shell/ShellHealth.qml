@@ -174,6 +174,8 @@ QtObject {
         } else if (link === "connected") {
             parts.push("waiting for applications");
         }
+        if (CacheSpace.full)
+            parts.push("cache directory full: the pages' cache and storage are not kept");
         return parts.join(", ");
     }
 

@@ -72,13 +72,12 @@ void TestPageStores::unreadableTail_data()
     QTest::newRow("last header cut short") << m_log.first(lastRecord + 3) << lastRecord;
     QTest::newRow("a byte of the last record changed") << flipped(m_log, 550) << lastRecord;
     QTest::newRow("a byte of the first record changed") << flipped(m_log, 50) << qint64(0);
-    QTest::newRow("mended: zeros to the block's end") << toBlockEnd(m_log + QByteArray(10, '\0'))
-                                                      << qint64(-1);
-    QTest::newRow("written after the mend") << toBlockEnd(m_log + QByteArray(10, '\0')) + m_log
-                                             << qint64(-1);
-    QTest::newRow("damaged after the mend")
-        << toBlockEnd(m_log) + m_log + QByteArray(100, '\0')
-        << LevelDbLog::blockSize + m_log.size();
+    QTest::newRow("mended: zeros to the block's end")
+        << toBlockEnd(m_log + QByteArray(10, '\0')) << qint64(-1);
+    QTest::newRow("written after the mend")
+        << toBlockEnd(m_log + QByteArray(10, '\0')) + m_log << qint64(-1);
+    QTest::newRow("damaged after the mend") << toBlockEnd(m_log) + m_log + QByteArray(100, '\0')
+                                            << LevelDbLog::blockSize + m_log.size();
 }
 
 void TestPageStores::unreadableTail()
@@ -135,7 +134,7 @@ void TestPageStores::storeFolders()
 {
     QTemporaryDir cache;
     for (const char *folder : {"Local Storage/leveldb", "IndexedDB/a.indexeddb.leveldb",
-                                  "IndexedDB/a.indexeddb.blob", "Session Storage"})
+                               "IndexedDB/a.indexeddb.blob", "Session Storage"})
         QVERIFY(QDir(cache.path()).mkpath(folder));
     QStringList folders = pageStoreFolders(cache.path());
     folders.sort();
