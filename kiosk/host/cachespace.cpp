@@ -28,8 +28,7 @@ CacheSpace::CacheSpace(const QString &directory, QObject *parent)
 {
 }
 
-CacheSpace::CacheSpace(const QString &directory, std::function<qint64()> bytesFree,
-                       QObject *parent)
+CacheSpace::CacheSpace(const QString &directory, std::function<qint64()> bytesFree, QObject *parent)
     : QObject(parent), m_directory(directory), m_bytesFree(std::move(bytesFree))
 {
     if (directory.isEmpty())
@@ -68,8 +67,7 @@ void CacheSpace::check()
     if (full)
         qCWarning(lcHost).noquote()
             << "The cache directory" << escapedForLog(m_directory) << "is full,"
-            << mebibytes(bytesFree)
-            << "free: the pages' cache and storage are not being kept";
+            << mebibytes(bytesFree) << "free: the pages' cache and storage are not being kept";
     else
         qCInfo(lcHost).noquote() << "The cache directory" << escapedForLog(m_directory)
                                  << "has room again," << mebibytes(bytesFree)

@@ -16,6 +16,8 @@ Item {
     // The command that prints the device's address: a panel whose network came up late, or
     // whose address changed, sends the address it has at that attempt.
     property string addressCommand: ""
+    // When the address was last read, on MonotonicClock.
+    property double addressReadAt: 0
     property bool connected: false
 
     signal statusChanged(string status, string msg)
@@ -33,11 +35,15 @@ Item {
         return typeof value === "number" && isFinite(value) && value > 0;
     }
 
-    // A new connection attempt, to the address the device has now.
+    // A new connection attempt, to the address the device has now. Attempts that follow each
+    // other within a second (the connect time-out and the reconnect timer, which often end
+    // together) share one reading: the command runs once per event-loop turn.
     function reconnect() {
         socket.active = false;
-        if (addressCommand !== "")
+        if (addressCommand !== "" && MonotonicClock.now() - addressReadAt >= 1000) {
             address = addressReader.launchScriptWithOutput();
+            addressReadAt = MonotonicClock.now();
+        }
         socket.active = true;
     }
 

@@ -33,8 +33,8 @@ void TestCacheSpace::readings_data()
     QTest::addColumn<QStringList>("lines");
     QTest::addColumn<bool>("isFull");
 
-    QTest::newRow("room all along") << QList<qint64>{1024 * mib, 20 * mib, 17 * mib}
-                                    << QStringList() << false;
+    QTest::newRow("room all along")
+        << QList<qint64>{1024 * mib, 20 * mib, 17 * mib} << QStringList() << false;
     QTest::newRow("fills up, said once")
         << QList<qint64>{1024 * mib, 10 * mib, 0, 0, 5 * mib} << QStringList{full.arg(10)} << true;
     QTest::newRow("full at start, room again")
