@@ -67,5 +67,7 @@ int main(int argc, char *argv[])
     engine.load(mainDocument);
 
     stopSignals.deliver();
+    // After the loop, in this order: the documents go with their views and the web profile, whose
+    // end writes out what the pages stored, then the application object with the web engine.
     return app.exec();
 }
