@@ -67,10 +67,14 @@ void CacheSpace::check()
     if (full)
         qCWarning(lcHost).noquote()
             << "The cache directory" << escapedForLog(m_directory) << "is full,"
-            << mebibytes(bytesFree) << "free: the pages' cache and storage are not being kept";
+            << mebibytes(bytesFree)
+            << "free: the pages' cache and storage are not being kept, and the web engine keeps "
+               "what pages store in memory only until the kiosk restarts";
     else
-        qCInfo(lcHost).noquote() << "The cache directory" << escapedForLog(m_directory)
-                                 << "has room again," << mebibytes(bytesFree)
-                                 << "free: the pages' cache and storage are kept again";
+        qCInfo(lcHost).noquote()
+            << "The cache directory" << escapedForLog(m_directory) << "has room again,"
+            << mebibytes(bytesFree)
+            << "free: the pages' cache is kept again, what they store from the kiosk's next "
+               "start";
     emit fullChanged();
 }

@@ -11,10 +11,11 @@ class QJSEngine;
 class QQmlEngine;
 
 // Whether the web views' cache directory has room: with the disk full, the web engine keeps
-// neither the pages' cache nor what they store. The free space is read at start and every
-// pollMs; the directory becoming full is said once as a warning, and room again at info. Known
-// to the documents as the singleton CacheSpace in module "Application": the instance main()
-// makes for the cache directory.
+// neither the pages' cache nor what they store, and after some seconds of failed writes it drops
+// the pages' stores and keeps them in memory only, until the kiosk restarts. The free space is read
+// at start and every pollMs; the directory becoming full is said once as a warning, and room again
+// at info. Known to the documents as the singleton CacheSpace in module "Application": the instance
+// main() makes for the cache directory.
 class CacheSpace : public QObject
 {
     Q_OBJECT

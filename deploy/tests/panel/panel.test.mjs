@@ -5,8 +5,8 @@
 // display, a uinput touch screen (panel-touch), the sensor on /dev/i2c-2 and the sysfs backlight
 // of the image's modules. The director and the applications run on this machine's 127.0.0.1 and
 // are reached from the guest through QEMU's user network alone (restrict=on, guestfwd).
-// Then a panel's life: a clean stop, a step back of the clock with a silent director, a full /var,
-// power cuts while a page writes to localStorage, and a boot with the network down.
+// Then a panel's life: a clean stop, a step back of the clock with a silent director, power cuts
+// while a page writes to localStorage, a full /var, and a boot with the network down.
 // Screen dumps, the serial consoles and the panel's journal go to OUTPUT_DIR; the times are
 // printed as "figure:" lines.
 // Needs root (debootstrap for the image), QEMU and the Debian mirror for a new image.
@@ -489,29 +489,6 @@ test('the cab display on a virtual panel', async (t) => {
         assert.ok(noticed <= PING_INTERVAL_S + PING_TIMEOUT_S + 15, `${noticed.toFixed(1)} s`);
     });
 
-    await t.test('a full /var is said once, in the log and the status line, and its room again', async () => {
-        const at = await mark('vexo-kiosk');
-        const said = async (text) => (await linesSince('vexo-kiosk', at)).filter((line) => line.includes(text));
-        const fullAt = performance.now();
-        // All that the kiosk's user may use; root keeps its reserve.
-        await sh('fallocate -l $(( $(stat -f -c "%a * %S" /var) )) /var/fill');
-        try {
-            await waitFor(async () => (await said('is full')).length > 0, STEP_MS, 'the full cache directory said');
-            figure('a full /var said', (performance.now() - fullAt) / 1000);
-            assert.match(await sh('systemctl show -p StatusText --value vexo-kiosk'),
-                /cache directory full: the pages' cache and storage are not kept/);
-            // Three more readings of the free space.
-            await sleep(3 * 30000);
-        } finally {
-            await sh('rm -f /var/fill');
-        }
-        await waitFor(async () => (await said('has room again')).length > 0, STEP_MS, 'the room said');
-        assert.deepEqual(await said('is full'), [
-            'kiosk: The cache directory /var/cache/vexo-kiosk/web is full, 0 MiB free: the pages\' cache and storage are not being kept']);
-        assert.equal((await said('has room again')).length, 1);
-        assert.doesNotMatch(await sh('systemctl show -p StatusText --value vexo-kiosk'), /cache directory full/);
-    });
-
     await t.test('power cuts while the page writes: the store keeps all but its last seconds, and never freezes', async () => {
         const losses = [];
         for (const [i, seconds] of CUTS_AFTER_S.entries()) {
@@ -538,7 +515,32 @@ test('the cab display on a virtual panel', async (t) => {
         console.log(`storage mended in this boot: ${JSON.stringify(mended)}`);
     });
 
+    await t.test('a full /var is said once, in the log and the status line, and its room again', async () => {
+        const at = await mark('vexo-kiosk');
+        const said = async (text) => (await linesSince('vexo-kiosk', at)).filter((line) => line.includes(text));
+        const fullAt = performance.now();
+        // All that the kiosk's user may use; root keeps its reserve.
+        await sh('fallocate -l $(( $(stat -f -c "%a * %S" /var) )) /var/fill');
+        try {
+            await waitFor(async () => (await said('is full')).length > 0, STEP_MS, 'the full cache directory said');
+            figure('a full /var said', (performance.now() - fullAt) / 1000);
+            assert.match(await sh('systemctl show -p StatusText --value vexo-kiosk'),
+                /cache directory full: the pages' cache and storage are not kept/);
+            // Three more readings of the free space.
+            await sleep(3 * 30000);
+        } finally {
+            await sh('rm -f /var/fill');
+        }
+        await waitFor(async () => (await said('has room again')).length > 0, STEP_MS, 'the room said');
+        assert.deepEqual(await said('is full'), [
+            'kiosk: The cache directory /var/cache/vexo-kiosk/web is full, 0 MiB free: the pages\' cache and storage are not being '
+            + 'kept, and the web engine keeps what pages store in memory only until the kiosk restarts']);
+        assert.equal((await said('has room again')).length, 1);
+        assert.doesNotMatch(await sh('systemctl show -p StatusText --value vexo-kiosk'), /cache directory full/);
+    });
+
     await t.test('the network down at boot: the wait screen at once, the panel\'s address once the network is up', async () => {
+        await panel.waitForAgent(BOOT_MS);
         await panel.powerOff(120000);
         await boot('network-down', { kernelArguments: ['systemd.wants=systemd-networkd-wait-online.service'], network: false });
         await waitFor(async () => showsWaitScreen(await dumpScreen()), SCREEN_MS, 'the wait screen with the network down');

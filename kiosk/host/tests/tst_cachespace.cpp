@@ -19,11 +19,14 @@ namespace
 {
 
 constexpr qint64 mib = 1024 * 1024;
-const QString full = QStringLiteral("The cache directory /var/cache/vexo-kiosk/web is full, %1 MiB "
-                                    "free: the pages' cache and storage are not being kept");
+const QString full =
+    QStringLiteral("The cache directory /var/cache/vexo-kiosk/web is full, %1 MiB "
+                   "free: the pages' cache and storage are not being kept, and the web "
+                   "engine keeps what pages store in memory only until the "
+                   "kiosk restarts");
 const QString room = QStringLiteral("The cache directory /var/cache/vexo-kiosk/web has room "
-                                    "again, %1 MiB free: the pages' cache and storage are kept "
-                                    "again");
+                                    "again, %1 MiB free: the pages' cache is kept again, what "
+                                    "they store from the kiosk's next start");
 
 } // namespace
 
