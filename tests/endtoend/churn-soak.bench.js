@@ -112,7 +112,8 @@ async function main() {
             samples.push(sample);
             if (samplesFile)
                 fs.appendFileSync(samplesFile, JSON.stringify(sample) + '\n');
-            console.log(`soak: ${sample.minute} min: kiosk ${sample.kioskMib.toFixed(1)} MiB, web engine ${sample.engineMib.toFixed(1)} MiB `
+            console.log(`soak: ${sample.minute} min: kiosk ${sample.kioskMib.toFixed(1)} MiB, `
+                + `web engine ${sample.engineMib.toFixed(1)} MiB `
                 + `in ${sample.engineProcesses} processes; ${switches} switches, ${lists} lists, ${drops} drops`);
         }
     } finally {

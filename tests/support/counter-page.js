@@ -29,7 +29,8 @@ async function startCounterPage() {
             reports.push({ event: url.searchParams.get('event'), value: Number(url.searchParams.get('value')) });
             return response.end();
         }
-        response.writeHead(url.pathname === '/counter' ? 200 : 404, { 'Content-Type': 'text/html; charset=utf-8', 'Cache-Control': 'no-store' });
+        const headers = { 'Content-Type': 'text/html; charset=utf-8', 'Cache-Control': 'no-store' };
+        response.writeHead(url.pathname === '/counter' ? 200 : 404, headers);
         response.end(url.pathname === '/counter' ? PAGE : '');
     });
     await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));

@@ -545,7 +545,8 @@ test('the cab display on a virtual panel', async (t) => {
         await boot('network-down', { kernelArguments: ['systemd.wants=systemd-networkd-wait-online.service'], network: false });
         await waitFor(async () => showsWaitScreen(await dumpScreen()), SCREEN_MS, 'the wait screen with the network down');
         figure('QEMU start to the wait screen with the network down', sinceStart());
-        console.log(`the first boot's first frame came ${figures['QEMU start to the kiosk\'s first frame'].toFixed(1)} s after QEMU's start`);
+        const usual = figures['QEMU start to the kiosk\'s first frame'];
+        console.log(`the first boot's first frame came ${usual.toFixed(1)} s after QEMU's start`);
         await panel.waitForAgent(BOOT_MS);
         // The network-online target still waits for a network, as it does for up to 2 min.
         assert.equal((await panel.run('systemctl is-active systemd-networkd-wait-online')).stdout.trim(), 'activating');

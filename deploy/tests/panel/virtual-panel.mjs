@@ -258,7 +258,8 @@ export async function startPanel({ image, overlay, dir, name, forwards, drives =
         },
         // The network card plugged in, with the same way out as at start.
         async plugNetwork() {
-            await qmp('netdev_add', { type: 'user', id: 'net', restrict: true, guestfwd: forwards.map((port) => ({ str: forwardCommand(port) })) });
+            const guestfwdList = forwards.map((port) => ({ str: forwardCommand(port) }));
+            await qmp('netdev_add', { type: 'user', id: 'net', restrict: true, guestfwd: guestfwdList });
             await qmp('device_add', { driver: 'virtio-net-pci', netdev: 'net', id: 'nic' });
         },
         kill,
