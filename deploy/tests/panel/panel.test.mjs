@@ -452,12 +452,13 @@ test('the cab display on a virtual panel', async (t) => {
         await sh('systemctl stop vexo-kiosk');
         figure('systemctl stop', (performance.now() - stopAt) / 1000);
         const written = counter.lastWritten();
-        assert.equal(await property('vexo-kiosk', 'Result'), 'success');
-        assert.equal(await property('vexo-kiosk', 'ExecMainStatus'), '0');
-        const lines = await linesSince('vexo-kiosk', at);
-        assert.equal(lines.filter((line) => line.includes('kiosk: Stopping on SIGTERM')).length, 1, lines.join('\n'));
         const loads = counter.stored().length;
+        const [result, status] = [await property('vexo-kiosk', 'Result'), await property('vexo-kiosk', 'ExecMainStatus')];
+        const lines = await linesSince('vexo-kiosk', at);
+        // Started again whatever the stop was like: the checks after this one need the kiosk.
         await sh('systemctl start vexo-kiosk');
+        assert.deepEqual([result, status], ['success', '0']);
+        assert.equal(lines.filter((line) => line.includes('kiosk: Stopping on SIGTERM')).length, 1, lines.join('\n'));
         const found = await nextLoad(loads, SCREEN_MS);
         console.log(`clean stop: the page wrote ${written} and found ${found}`);
         // Writes whose reports did not reach this test before the stop may be kept too.
