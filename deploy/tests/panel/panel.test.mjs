@@ -499,13 +499,13 @@ test('the cab display on a virtual panel', async (t) => {
             await panel.cut();
             await boot(`cut-${i + 1}`);
             const found = await nextLoad(loads, BOOT_MS);
+            await panel.waitForAgent(BOOT_MS);
             losses.push((written - found) * WRITE_MS);
             console.log(`power cut ${i + 1}, ${seconds} s into the writes: the page wrote ${written}, found ${found}`);
         }
         figure('the most a power cut lost', Math.max(...losses) / 1000);
         assert.ok(losses.every((lost) => lost <= CUT_LOSS_MS), `lost ${losses.join(', ')} ms`);
         // What the page writes after the cuts is read back.
-        await panel.waitForAgent(BOOT_MS);
         await sleep(5000);
         const loads = counter.stored().length;
         await sh('systemctl restart vexo-kiosk');
