@@ -465,12 +465,18 @@ test('the cab display on a virtual panel', async (t) => {
         assert.ok(found >= written && found <= written + 30, `wrote ${written}, found ${found}`);
     });
 
-    await t.test('a step back of the clock: a silent director is still noticed within the ping interval and time-out', async () => {
+    await t.test('a step back of the clock: the pings go on, a silent director is noticed within the ping interval and time-out', async () => {
         await waitFor(async () => (await sh('systemctl show -p StatusText --value vexo-kiosk')).startsWith('connected to'), STEP_MS,
             'the kiosk connected');
         await sh('date -s "-1 hour" >/dev/null');
-        // A ping or two on the stepped clock.
-        await sleep(PING_INTERVAL_S * 1000);
+        // The kiosk's pings go on: the director, which drops a kiosk whose pings stop for its
+        // ping interval and time-out, keeps it.
+        const drops = [];
+        const dropped = (disconnect) => drops.push(disconnect);
+        director.on('disconnect', dropped);
+        await sleep(2 * (PING_INTERVAL_S + PING_TIMEOUT_S) * 1000);
+        director.off('disconnect', dropped);
+        assert.deepEqual(drops, [], 'the director dropped the kiosk after the step back');
         const at = await mark('vexo-kiosk');
         // The link's bytes go through a socat on this machine (QEMU's guestfwd command, which
         // QEMU's own command line holds too): stopped, the director goes silent.
