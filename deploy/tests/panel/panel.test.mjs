@@ -465,7 +465,7 @@ test('the cab display on a virtual panel', async (t) => {
         assert.ok(found >= written && found <= written + 30, `wrote ${written}, found ${found}`);
     });
 
-    await t.test('a step back of the clock: the pings go on, a silent director is noticed within the ping interval and time-out', async () => {
+    await t.test('a clock stepped back: the pings go on, a silent director is noticed within the ping interval and time-out', async () => {
         await waitFor(async () => (await sh('systemctl show -p StatusText --value vexo-kiosk')).startsWith('connected to'), STEP_MS,
             'the kiosk connected');
         await sh('date -s "-1 hour" >/dev/null');
