@@ -1,9 +1,12 @@
+#include "cachespace.h"
 #include "commandline.h"
 #include "compileddocuments.h"
 #include "deploymentcommand.h"
 #include "hostlog.h"
 #include "jsonfile.h"
+#include "pagestores.h"
 #include "startup.h"
+#include "stopsignals.h"
 #include "tlsdefault.h"
 
 #include <QGuiApplication>
@@ -18,6 +21,7 @@ int main(int argc, char *argv[])
     if (const std::optional<int> status = answerInformationalOptions(argc, argv))
         return *status;
     QNetworkProxyFactory::setUseSystemConfiguration(false);
+    askForPromptStorageWrites();
     QtWebEngineQuick::initialize();
     QGuiApplication app(argc, argv);
     // Parsing the system's CA certificates, which the TLS default below waits for, takes longer
@@ -25,6 +29,8 @@ int main(int argc, char *argv[])
     // backend that it loads needs it).
     auto systemCaCertificates = loadSystemCaCertificates();
     holdHostLogLines();
+    StopSignals stopSignals;
+    QObject::connect(&stopSignals, &StopSignals::stopRequested, &app, stopOnSignal);
 
     const QUrl appPath = applicationDirectoryUrl(QCoreApplication::applicationDirPath());
     JsonFile settingsFile;
@@ -34,6 +40,9 @@ int main(int argc, char *argv[])
     applyHostLogLevel(hostSettings.logLevel);
 
     const QString cacheDirectory = createCacheDirectory(hostSettings.cachePath);
+    mendPageStores(cacheDirectory);
+    PageStoreSync pageStoreSync(cacheDirectory);
+    CacheSpace cacheSpace(cacheDirectory);
     qml_register_types_Application();
     keepCompiledDocuments();
 
@@ -62,5 +71,8 @@ int main(int argc, char *argv[])
                                              serviceWatchdogMs());
     engine.load(mainDocument);
 
+    stopSignals.deliver();
+    // After the loop, in this order: the documents go with their views and the web profile, whose
+    // end writes out what the pages stored, then the application object with the web engine.
     return app.exec();
 }

@@ -5,6 +5,7 @@
 #include "hostlog.h"
 #include "jsonfile.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
@@ -15,6 +16,15 @@
 #include <filesystem>
 #include <limits>
 #include <system_error>
+
+void askForPromptStorageWrites()
+{
+    const QByteArray flag("--enable-aggressive-domstorage-flushing");
+    QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    if (flags.split(' ').contains(flag))
+        return;
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags.isEmpty() ? flag : flags + ' ' + flag);
+}
 
 QUrl applicationDirectoryUrl(const QString &applicationDirPath)
 {
@@ -116,4 +126,12 @@ void waitUntilCompiled(QQmlComponent &component)
     QEventLoop loop;
     QObject::connect(&component, &QQmlComponent::statusChanged, &loop, &QEventLoop::quit);
     loop.exec();
+}
+
+void stopOnSignal(const QString &signalName)
+{
+    qCInfo(lcHost).noquote() << "Stopping on"
+                             << signalName +
+                                    QStringLiteral(", once what the pages stored is written out");
+    QCoreApplication::quit();
 }

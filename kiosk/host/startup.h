@@ -11,6 +11,12 @@ class JsonFile;
 
 // The pieces of the kiosk's start-up that main() runs in order.
 
+// Asks the web engine to write what pages put in localStorage within a second of each change:
+// of its own it writes a page that keeps writing at most once a minute, and a kiosk killed or
+// cut off from power loses what is not written. Called before the web engine is initialised;
+// flags already in QTWEBENGINE_CHROMIUM_FLAGS are kept.
+void askForPromptStorageWrites();
+
 // The directory that holds the executable, as the URL published to the documents as appPath. An
 // application bundle's "/VexoKiosk.app/Contents/MacOS" is left out, so that the settings file
 // lies beside the bundle.
@@ -69,3 +75,7 @@ void startWebEngine();
 // Returns once the component, loading asynchronously, is compiled (or has failed). The loader
 // thread needs this thread now and then meanwhile: an event loop runs here until then.
 void waitUntilCompiled(QQmlComponent &component);
+
+// Ends the event loop for a stop signal, said at info: main() then takes the documents and the
+// web engine down in order, so that what pages stored is written out.
+void stopOnSignal(const QString &signalName);

@@ -1,16 +1,17 @@
 import QtQuick
+import Application
 
-// A timer with the vocabulary of Timer that measures each period against the wall clock:
-// a 200 ms ticker reads the clock and ends the period at the first tick at which more than
+// A timer with the vocabulary of Timer that measures each period on the monotonic clock: a
+// 200 ms ticker reads the clock and ends the period at the first tick at which more than
 // interval - 200 ms have passed, so late or missed timer events do not stretch the link's
-// heartbeat and ping time-out.
+// heartbeat and ping time-out, and neither does a step of the wall clock.
 Item {
     id: accurateTimer
 
     property int interval: 1000
     property bool repeat: false
     property bool triggeredOnStart: false
-    // Wall-clock start of the current period in ms since the epoch; 0: no period open yet.
+    // Start of the current period on MonotonicClock, in ms; 0: no period open yet.
     property double startTime: 0
     property int milliSecondsElapsed: 0
 
@@ -35,8 +36,8 @@ Item {
 
     function timeChanged() {
         if (startTime === 0)
-            startTime = Date.now();
-        const tickTime = Date.now();
+            startTime = MonotonicClock.now();
+        const tickTime = MonotonicClock.now();
         milliSecondsElapsed = tickTime - startTime;
         if (milliSecondsElapsed + elapsedTimer.interval > interval) {
             startTime = tickTime;

@@ -24,6 +24,7 @@ QtObject {
     property string link: "connecting"
     // What made the link go down, as the socket said it first.
     property string linkError: ""
+    // When the link went down, on MonotonicClock: a step of the wall clock does not move it.
     property real downSince: 0
     // Drops of the link in a row: a drop within flapWindow ms of the last one continues the row,
     // which ends once the link has held for holdTime ms. The first drop of a row is said as a
@@ -77,7 +78,7 @@ QtObject {
         if (status === "connected") {
             lossCheck.stop();
             if (link !== "connected") {
-                const after = link === "connecting" ? "" : " after " + Math.round((Date.now() - downSince) / 1000) + " s";
+                const after = link === "connecting" ? "" : " after " + Math.round((MonotonicClock.now() - downSince) / 1000) + " s";
                 Log.write(keepsDropping() ? Log.DEBUG : Log.INFO, "ShellHealth::health.linkStatus()", (link === "lost" ? "Reconnected" : "Connected") + " to the director at " + endpoint + after);
                 if (keepsDropping())
                     holdCheck.restart();
@@ -96,7 +97,7 @@ QtObject {
             return;
         if (linkError === "")
             linkError = "the connection closed";
-        downSince = Date.now();
+        downSince = MonotonicClock.now();
         const wasConnected = link === "connected";
         link = wasConnected ? "lost" : "unreachable";
         if (wasConnected && linkDropped())
@@ -182,6 +183,8 @@ QtObject {
         } else if (link === "connected") {
             parts.push("waiting for applications");
         }
+        if (CacheSpace.full)
+            parts.push("cache directory full: the pages' cache and storage are not kept");
         return parts.join(", ");
     }
 

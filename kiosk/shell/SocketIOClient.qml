@@ -10,8 +10,14 @@ Item {
 
     // Base address of the director (ws:// or wss://, host, port and the path of a gateway, if any).
     property string url: ""
-    // The device's IP address, passed as device-ip.
+    // The device's IP address, passed as device-ip. With addressCommand set, the client sets it
+    // itself at each new connection attempt after the first (an owner's binding then gives way).
     property string address: ""
+    // The command that prints the device's address: a panel whose network came up late, or
+    // whose address changed, sends the address it has at that attempt.
+    property string addressCommand: ""
+    // When the address was last read, on MonotonicClock.
+    property double addressReadAt: 0
     property bool connected: false
     // How long after a loss or a failed attempt the link tries again.
     readonly property int reconnectInterval: 5000
@@ -29,6 +35,18 @@ Item {
     // heartbeat never stops for it.
     function isLength(value) {
         return typeof value === "number" && isFinite(value) && value > 0;
+    }
+
+    // A new connection attempt, to the address the device has now. Attempts that follow each
+    // other within a second (the connect time-out and the reconnect timer, which often end
+    // together) share one reading: the command runs once per event-loop turn.
+    function reconnect() {
+        socket.active = false;
+        if (addressCommand !== "" && MonotonicClock.now() - addressReadAt >= 1000) {
+            address = addressReader.launchScriptWithOutput();
+            addressReadAt = MonotonicClock.now();
+        }
+        socket.active = true;
     }
 
     function openLink(handshakeText) {
@@ -181,6 +199,12 @@ Item {
         }
     }
 
+    AppLaunch {
+        id: addressReader
+
+        appName: socketIOClient.addressCommand
+    }
+
     Timer {
         id: reconnectTimer
 
@@ -189,8 +213,7 @@ Item {
             if (socket.status === BoundedWebSocket.Open)
                 return;
             Log.write(Log.DEBUG, "SocketIOClient::reconnectTimer.onTriggered()", "Socket reconnect");
-            socket.active = false;
-            socket.active = true;
+            socketIOClient.reconnect();
         }
     }
 
@@ -200,8 +223,7 @@ Item {
         interval: 5000
         onTriggered: {
             Log.write(Log.DEBUG, "SocketIOClient::connectTimeOut.onTriggered()", "Socket connecting timed out");
-            socket.active = false;
-            socket.active = true;
+            socketIOClient.reconnect();
         }
     }
 }

@@ -274,6 +274,7 @@ Window {
         objectName: "vexoDirectorClient"
         url: root.settingsApplied ? health.endpoint : ""
         address: root.address
+        addressCommand: "get-ip-address"
         onStatusChanged: function (status, msg) {
             health.linkStatus(status, msg);
             const texts = DirectorMessages.waitScreenTexts(status, msg, connecting);

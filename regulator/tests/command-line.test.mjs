@@ -1,6 +1,6 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { ARGS, runLuxreg } from './luxreg-run.mjs';
+import { ARGS, runLuxreg } from '#luxreg-run';
 
 const USAGE =
     'Invalid arguments.\n\n' +

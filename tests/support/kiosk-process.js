@@ -37,7 +37,7 @@ function startKiosk(settings, environment = {}, binary = requiredEnv('KIOSK_BINA
     let output = '';
     child.stdout.on('data', (chunk) => { output += chunk; });
     child.stderr.on('data', (chunk) => { output += chunk; });
-    const exited = new Promise((resolve) => child.on('exit', resolve));
+    const exited = new Promise((resolve) => child.on('exit', (code, signal) => resolve({ code, signal })));
 
     return {
         binary,
@@ -45,6 +45,8 @@ function startKiosk(settings, environment = {}, binary = requiredEnv('KIOSK_BINA
         settingsPath,
         startedAt,
         output: () => output,
+        // { code, signal } once the kiosk has ended.
+        exited,
         calls: () => (fs.existsSync(callLogPath) ? fs.readFileSync(callLogPath, 'utf8') : '')
             .split('\n').filter((line) => line !== ''),
         async stop() {

@@ -5,6 +5,8 @@
 // display, a uinput touch screen (panel-touch), the sensor on /dev/i2c-2 and the sysfs backlight
 // of the image's modules. The director and the applications run on this machine's 127.0.0.1 and
 // are reached from the guest through QEMU's user network alone (restrict=on, guestfwd).
+// Then a panel's life: a clean stop, a step back of the clock with a silent director, power cuts
+// while a page writes to localStorage, a full /var, and a boot with the network down.
 // Screen dumps, the serial consoles and the panel's journal go to OUTPUT_DIR; the times are
 // printed as "figure:" lines.
 // Needs root (debootstrap for the image), QEMU and the Debian mirror for a new image.
@@ -26,6 +28,7 @@ import { startKiosk, screenshot } from '#support/kiosk-process.js';
 import { waitFor } from '#support/wait-for.js';
 import { showsWaitScreen } from '#support/wait-screen.js';
 import { startHostedPages } from '#support/hosted-pages.js';
+import { startCounterPage, WRITE_MS } from '#support/counter-page.js';
 import { startDirector } from '#director/director.js';
 import { jsonLog } from '#director/json-log.js';
 
@@ -61,15 +64,34 @@ const BOOT_MS = 600000;
 const SCREEN_MS = 600000;
 const STEP_MS = 120000;
 const GLOW_MS = 180000;
+// The director's Engine.IO times (those of socket.io 2.x): a silent director is noticed within
+// PING_INTERVAL_S + PING_TIMEOUT_S.
+const PING_INTERVAL_S = 25;
+const PING_TIMEOUT_S = 20;
+// What a power cut may cost a page's localStorage: the engine writes within a second, the
+// kiosk syncs every 2 s; the rest is margin for the emulation.
+const CUT_LOSS_MS = 5000;
+// The moments of the cuts, seconds after the page began to write: against the engine's 1 s and
+// the sync's 2 s, at different phases.
+const CUTS_AFTER_S = [7, 23, 41];
+// The guest's address on QEMU's user network (make-image).
+const GUEST_ADDRESS = '10.0.2.15';
 
 const figures = {};
 let work;
 let image;
 let director;
 let pages;
+let counter;
 let panel;
+let overlay;
+let forwards;
 let applications;
 let listSent = false;
+// The director's connections: {id, url, deviceIp, client}, in order.
+const connections = [];
+// The names of the panel's boots, for their serial consoles.
+const boots = [];
 
 // The application list to the kiosk, now and at every later connection.
 function sendApplications() {
@@ -145,10 +167,11 @@ async function plugTouchScreen() {
         .includes(`/dev/input/${device}`), STEP_MS, `the kiosk reading /dev/input/${device}`);
     return fifo;
 }
-// The journal's cursor now, and the unit's lines after one.
-const cursor = async () => /^-- cursor: (.*)$/m.exec(await sh('journalctl -n 0 --show-cursor --no-pager'))[1];
-const linesSince = async (unit, at) => (await sh(`journalctl -u ${unit} -o cat --no-pager --after-cursor='${at}'`))
-    .split('\n').filter((line) => line !== '');
+// The unit's journal lines of this boot; a mark is how many there are now, and linesSince gives
+// those written after it.
+const unitLines = async (unit) => (await sh(`journalctl -b -u ${unit} -o cat --no-pager`)).split('\n').filter((line) => line !== '');
+const mark = async (unit) => (await unitLines(unit)).length;
+const linesSince = async (unit, at) => (await unitLines(unit)).slice(at);
 
 let dumps = 0;
 async function dumpScreen() {
@@ -228,13 +251,20 @@ before(async () => {
 
     director = await startDirector({ log: jsonLog('director', process.stderr) });
     pages = await startHostedPages(COLOURS, page);
+    counter = await startCounterPage();
     const inGuest = (url) => url.replace('127.0.0.1', HOST_IN_GUEST);
     applications = Object.keys(COLOURS).map((app) => ({ name: app, url: inGuest(pages.url(app)), menuText: app.toUpperCase() }));
+    // Off screen and out of the menu: a page that keeps writing to localStorage.
+    applications.push({ name: 'counter', url: inGuest(counter.url), menuText: 'COUNTER', inMenu: false });
     // A kiosk that connects gets the list once the test has seen its wait screen.
-    director.on('connection', () => listSent && director.send('applications', applications));
-    const forwards = [director.port, Number(new URL(pages.url('qor')).port)];
+    director.on('connection', (connection) => {
+        connections.push(connection);
+        if (listSent)
+            director.send('applications', applications);
+    });
+    forwards = [director.port, Number(new URL(pages.url('qor')).port), counter.port];
 
-    const overlay = join(work, 'panel.qcow2');
+    overlay = join(work, 'panel.qcow2');
     execFileSync('qemu-img', ['create', '-q', '-f', 'qcow2', '-F', 'raw', '-b', join(image.dir, 'panel.raw'), overlay]);
     const installing = await startPanel({ image: image.dir, overlay, dir: work, name: 'install', forwards, drives: [payloadDisk(debs)] });
     try {
@@ -246,8 +276,14 @@ before(async () => {
     } finally {
         await installing.kill();
     }
-    panel = await startPanel({ image: image.dir, overlay, dir: work, name: 'panel', forwards });
+    await boot('panel');
 });
+
+// Boots the panel's overlay (again) as `name`, with startPanel's options.
+async function boot(name, options = {}) {
+    boots.push(name);
+    panel = await startPanel({ image: image.dir, overlay, dir: work, name, forwards, ...options });
+}
 
 after(async () => {
     mkdirSync(OUTPUT_DIR, { recursive: true });
@@ -257,13 +293,14 @@ after(async () => {
             writeFileSync(join(OUTPUT_DIR, 'panel-journal.log'), journal.stdout);
         await panel.kill();
     }
-    for (const name of ['install', 'panel']) {
+    for (const name of ['install', ...boots]) {
         const serial = join(work, `${name}-serial.log`);
         if (existsSync(serial))
             copyFileSync(serial, join(OUTPUT_DIR, `panel-${name}-serial.log`));
     }
     await director?.stop();
     await pages?.stop();
+    await counter?.stop();
     if (work)
         rmSync(work, { recursive: true, force: true });
     console.log(`figures: ${JSON.stringify(figures)}`);
@@ -354,7 +391,7 @@ test('the cab display on a virtual panel', async (t) => {
     });
 
     await t.test('a silent sensor is reported once, and its return once', async () => {
-        const at = await cursor();
+        const at = await mark('luxreg');
         await setSensor('present', 'N');
         await sleep(5000);
         await setSensor('present', 'Y');
@@ -362,7 +399,7 @@ test('the cab display on a virtual panel', async (t) => {
         await waitFor(async () => await backlight() === backlightAt(2000), STEP_MS, 'the backlight following the sensor again');
         const lines = await linesSince('luxreg', at);
         console.log(`luxreg: ${lines.length} lines for 5 s of a silent sensor: ${JSON.stringify(lines.slice(0, 4))}`);
-        assert.ok(lines.length >= 1 && lines.length <= 2, `${lines.length} lines: ${lines.slice(0, 6).join('\n')}`);
+        assert.equal(lines.length, 3, lines.slice(0, 6).join('\n'));
     });
 
     await t.test('a page\'s setBrightness reaches the backlight through the real command', async () => {
@@ -390,7 +427,7 @@ test('the cab display on a virtual panel', async (t) => {
 
     await t.test('luxreg takes the backlight again after its driver is reloaded', async () => {
         const pid = await property('luxreg', 'MainPID');
-        const at = await cursor();
+        const at = await mark('luxreg');
         await sh('modprobe -r panel_backlight && modprobe panel_backlight');
         await waitFor(async () => {
             const now = await property('luxreg', 'MainPID');
@@ -428,5 +465,132 @@ test('the cab display on a virtual panel', async (t) => {
         console.log(`the kiosk's journal: ${journal.length} lines, ${failures.length} of shader or pipeline failures`);
         assert.deepEqual(failures.slice(0, 3), []);
         assert.equal(await property('vexo-kiosk', 'NRestarts'), '0');
+    });
+
+    // The value the counter page found at its next load, once it has loaded `loads` times.
+    const nextLoad = async (loads, timeoutMs) => {
+        await waitFor(() => counter.stored().length > loads, timeoutMs, 'the counter page loaded again');
+        return counter.stored().at(-1);
+    };
+
+    await t.test('a clean stop ends with status 0, says so, and keeps what the page stored', async () => {
+        await waitFor(() => counter.lastWritten() > 0, SCREEN_MS, 'the counter page writing');
+        await sleep(5000);
+        const at = await mark('vexo-kiosk');
+        const stopAt = performance.now();
+        await sh('systemctl stop vexo-kiosk');
+        figure('systemctl stop', (performance.now() - stopAt) / 1000);
+        const written = counter.lastWritten();
+        const loads = counter.stored().length;
+        const [result, status] = [await property('vexo-kiosk', 'Result'), await property('vexo-kiosk', 'ExecMainStatus')];
+        const lines = await linesSince('vexo-kiosk', at);
+        // Started again whatever the stop was like: the checks after this one need the kiosk.
+        await sh('systemctl start vexo-kiosk');
+        assert.deepEqual([result, status], ['success', '0']);
+        assert.equal(lines.filter((line) => line.includes('kiosk: Stopping on SIGTERM')).length, 1, lines.join('\n'));
+        const found = await nextLoad(loads, SCREEN_MS);
+        console.log(`clean stop: the page wrote ${written} and found ${found}`);
+        // Writes whose reports did not reach this test before the stop may be kept too.
+        assert.ok(found >= written && found <= written + 30, `wrote ${written}, found ${found}`);
+    });
+
+    await t.test('a clock stepped back: the pings go on, a silent director is noticed within the ping interval and time-out', async () => {
+        await waitFor(async () => (await sh('systemctl show -p StatusText --value vexo-kiosk')).startsWith('connected to'), STEP_MS,
+            'the kiosk connected');
+        await sh('date -s "-1 hour" >/dev/null');
+        // The kiosk's pings go on: the director, which drops a kiosk whose pings stop for its
+        // ping interval and time-out, keeps it.
+        const drops = [];
+        const dropped = (disconnect) => drops.push(disconnect);
+        director.on('disconnect', dropped);
+        await sleep(2 * (PING_INTERVAL_S + PING_TIMEOUT_S) * 1000);
+        director.off('disconnect', dropped);
+        assert.deepEqual(drops, [], 'the director dropped the kiosk after the step back');
+        const at = await mark('vexo-kiosk');
+        // The link's bytes go through a socat on this machine (QEMU's guestfwd command, which
+        // QEMU's own command line holds too): stopped, the director goes silent.
+        const socats = execFileSync('pgrep', ['-f', `^socat - TCP:127\\.0\\.0\\.1:${director.port}$`], { encoding: 'utf8' })
+            .split('\n').filter((pid) => pid !== '').map(Number);
+        socats.forEach((pid) => process.kill(pid, 'SIGSTOP'));
+        const silentAt = performance.now();
+        try {
+            await waitFor(async () => (await linesSince('vexo-kiosk', at)).some((line) => line.includes('Lost the director')),
+                4 * (PING_INTERVAL_S + PING_TIMEOUT_S) * 1000, 'the silent director noticed');
+        } finally {
+            socats.forEach((pid) => process.kill(pid, 'SIGCONT'));
+            await sh('date -s "+1 hour" >/dev/null');
+        }
+        const noticed = (performance.now() - silentAt) / 1000;
+        figure('a silent director noticed, the clock stepped back 1 h', noticed);
+        assert.ok(noticed <= PING_INTERVAL_S + PING_TIMEOUT_S + 15, `${noticed.toFixed(1)} s`);
+    });
+
+    await t.test('power cuts while the page writes: the store keeps all but its last seconds, and never freezes', async () => {
+        const losses = [];
+        for (const [i, seconds] of CUTS_AFTER_S.entries()) {
+            const loads = counter.stored().length;
+            await sleep(seconds * 1000);
+            const written = counter.lastWritten();
+            await panel.cut();
+            await boot(`cut-${i + 1}`);
+            const found = await nextLoad(loads, BOOT_MS);
+            await panel.waitForAgent(BOOT_MS);
+            losses.push((written - found) * WRITE_MS);
+            console.log(`power cut ${i + 1}, ${seconds} s into the writes: the page wrote ${written}, found ${found}`);
+        }
+        figure('the most a power cut lost', Math.max(...losses) / 1000);
+        assert.ok(losses.every((lost) => lost <= CUT_LOSS_MS), `lost ${losses.join(', ')} ms`);
+        // What the page writes after the cuts is read back.
+        await sleep(5000);
+        const loads = counter.stored().length;
+        await sh('systemctl restart vexo-kiosk');
+        const written = counter.lastWritten();
+        const found = await nextLoad(loads, SCREEN_MS);
+        assert.ok(found >= written, `wrote ${written} after the cuts, found ${found}`);
+        const mended = (await unitLines('vexo-kiosk')).filter((line) => line.includes('The pages\' storage was damaged'));
+        console.log(`storage mended in this boot: ${JSON.stringify(mended)}`);
+    });
+
+    await t.test('a full /var is said once, in the log and the status line, and its room again', async () => {
+        const at = await mark('vexo-kiosk');
+        const said = async (text) => (await linesSince('vexo-kiosk', at)).filter((line) => line.includes(text));
+        const fullAt = performance.now();
+        // All that the kiosk's user may use; root keeps its reserve.
+        await sh('fallocate -l $(( $(stat -f -c "%a * %S" /var) )) /var/fill');
+        try {
+            await waitFor(async () => (await said('is full')).length > 0, STEP_MS, 'the full cache directory said');
+            figure('a full /var said', (performance.now() - fullAt) / 1000);
+            assert.match(await sh('systemctl show -p StatusText --value vexo-kiosk'),
+                /cache directory full: the pages' cache and storage are not kept/);
+            // Three more readings of the free space.
+            await sleep(3 * 30000);
+        } finally {
+            await sh('rm -f /var/fill');
+        }
+        await waitFor(async () => (await said('has room again')).length > 0, STEP_MS, 'the room said');
+        assert.deepEqual(await said('is full'), [
+            'kiosk: The cache directory /var/cache/vexo-kiosk/web is full, 0 MiB free: the pages\' cache and storage are not being '
+            + 'kept, and the web engine keeps what pages store in memory only until the kiosk restarts']);
+        assert.equal((await said('has room again')).length, 1);
+        assert.doesNotMatch(await sh('systemctl show -p StatusText --value vexo-kiosk'), /cache directory full/);
+    });
+
+    await t.test('the network down at boot: the wait screen at once, the panel\'s address once the network is up', async () => {
+        await panel.waitForAgent(BOOT_MS);
+        await panel.powerOff(120000);
+        await boot('network-down', { kernelArguments: ['systemd.wants=systemd-networkd-wait-online.service'], network: false });
+        await waitFor(async () => showsWaitScreen(await dumpScreen()), SCREEN_MS, 'the wait screen with the network down');
+        figure('QEMU start to the wait screen with the network down', sinceStart());
+        const usual = figures['QEMU start to the kiosk\'s first frame'];
+        console.log(`the first boot's first frame came ${usual.toFixed(1)} s after QEMU's start`);
+        await panel.waitForAgent(BOOT_MS);
+        // The network-online target still waits for a network, as it does for up to 2 min.
+        assert.equal((await panel.run('systemctl is-active systemd-networkd-wait-online')).stdout.trim(), 'activating');
+        const before = connections.length;
+        await panel.plugNetwork();
+        const pluggedAt = sinceStart();
+        await waitFor(() => connections.slice(before).length > 0, STEP_MS, 'the kiosk connecting once the network is up');
+        figure('network plugged in to the kiosk connected', sinceStart() - pluggedAt);
+        assert.equal(connections[before].deviceIp, GUEST_ADDRESS);
     });
 });

@@ -109,22 +109,25 @@ async function kernelStarts(serialLog, qemu, timeoutMs) {
 }
 
 // Starts QEMU: { accelerator, startedAt, qmp(command, args), run(shell command), screendump(file),
-// waitForAgent(ms), powerOff(ms), kill() }. `forwards`: host ports reached in the guest at
-// HOST_IN_GUEST on the same port; `drives`: further raw disk files, read-only.
-export async function startPanel({ image, overlay, dir, name, forwards, drives = [] }) {
+// waitForAgent(ms), powerOff(ms), cut(), plugNetwork(), kill() }. `forwards`: host ports reached in
+// the guest at HOST_IN_GUEST on the same port; `drives`: further raw disk files, read-only;
+// `kernelArguments`: added to the kernel's command line; `network` false: no network card until
+// plugNetwork().
+export async function startPanel({ image, overlay, dir, name, forwards, drives = [], kernelArguments = [], network = true }) {
     const qmpPath = join(dir, `${name}-qmp.sock`);
     const agentPath = join(dir, `${name}-agent.sock`);
     const serialLog = join(dir, `${name}-serial.log`);
-    const guestfwd = forwards.map((port) => `guestfwd=tcp:${HOST_IN_GUEST}:${port}-cmd:socat - TCP:127.0.0.1:${port}`);
+    const forwardCommand = (port) => `tcp:${HOST_IN_GUEST}:${port}-cmd:socat - TCP:127.0.0.1:${port}`;
+    const guestfwd = forwards.map((port) => `guestfwd=${forwardCommand(port)}`);
     const argsFor = (accel) => [
         '-accel', accel, '-cpu', accel === 'kvm' ? 'host' : 'max', '-smp', '4', '-m', '3072',
         '-nodefaults', '-no-user-config',
         '-kernel', join(image, 'vmlinuz'), '-initrd', join(image, 'initrd.img'),
-        '-append', 'root=/dev/vda rw console=ttyS0 panic=10',
+        '-append', ['root=/dev/vda rw console=ttyS0 panic=10', ...kernelArguments].join(' '),
         '-drive', `file=${overlay},if=virtio,format=qcow2`,
         ...drives.flatMap((file) => ['-drive', `file=${file},if=virtio,format=raw,readonly=on`]),
         '-device', 'virtio-gpu-pci,xres=1024,yres=768', '-display', 'none',
-        '-netdev', ['user,id=net,restrict=on', ...guestfwd].join(','), '-device', 'virtio-net-pci,netdev=net',
+        ...(network ? ['-netdev', ['user,id=net,restrict=on', ...guestfwd].join(','), '-device', 'virtio-net-pci,netdev=net'] : []),
         '-chardev', `socket,id=qmp,path=${qmpPath},server=on,wait=off`, '-mon', 'chardev=qmp,mode=control',
         '-chardev', `socket,id=agent,path=${agentPath},server=on,wait=off`,
         '-device', 'virtio-serial', '-device', 'virtserialport,chardev=agent,name=org.qemu.guest_agent.0',
@@ -244,6 +247,20 @@ export async function startPanel({ image, overlay, dir, name, forwards, drives =
             if (await Promise.race([exited, timer]) === 'timeout')
                 throw new Error(`the guest did not power off within ${timeoutMs} ms`);
             await kill();
+        },
+        // A power cut: QEMU ends at once; what the guest had written to its disk stays in the
+        // overlay, what it held in memory is lost.
+        async cut() {
+            qemu.kill('SIGKILL');
+            await exited;
+            agent?.close();
+            qmpLink.close();
+        },
+        // The network card plugged in, with the same way out as at start.
+        async plugNetwork() {
+            const guestfwdList = forwards.map((port) => ({ str: forwardCommand(port) }));
+            await qmp('netdev_add', { type: 'user', id: 'net', restrict: true, guestfwd: guestfwdList });
+            await qmp('device_add', { driver: 'virtio-net-pci', netdev: 'net', id: 'nic' });
         },
         kill,
     };

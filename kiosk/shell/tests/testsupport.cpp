@@ -49,6 +49,13 @@ QString TestSupport::readFile(const QString &path) const
     return QString::fromUtf8(file.readAll());
 }
 
+bool TestSupport::writeFile(const QString &path, const QString &text) const
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+           file.write(text.toUtf8()) == text.toUtf8().size();
+}
+
 QString TestSupport::env(const QString &name) const
 {
     return qEnvironmentVariable(name.toLocal8Bit().constData());

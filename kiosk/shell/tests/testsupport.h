@@ -31,6 +31,8 @@ public:
     Q_INVOKABLE QStringList shellLines(const QString &tag);
     // The file's content as UTF-8 text; empty when it cannot be read.
     Q_INVOKABLE QString readFile(const QString &path) const;
+    // Replaces the file's content with text in UTF-8; false when it cannot be written.
+    Q_INVOKABLE bool writeFile(const QString &path, const QString &text) const;
     Q_INVOKABLE QString env(const QString &name) const;
     // Starts a helper process (a test server) that runs until the test process ends, waits up
     // to 10 s for the first line of its standard output and returns that line, trimmed; empty

@@ -24,6 +24,8 @@ const reportLog = jsonLog('link-test');
 const CALLS = {
     'director.send': (peers, name, data) => peers.director.send(name, data),
     'director.restart': (peers, options) => peers.director.restart(options),
+    'director.stop': (peers, options) => peers.director.stop(options),
+    'director.start': (peers) => peers.director.start().then(() => undefined),
     'peer.answerUpgrades': (peers, answer) => peers.peer.answerUpgrades(answer),
     'peer.answerPings': (peers, on) => peers.peer.answerPings(on),
     'peer.send': (peers, text) => peers.peer.send(text),

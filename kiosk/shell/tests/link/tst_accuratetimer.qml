@@ -1,9 +1,11 @@
 import QtQuick
 import QtTest
+import Application
 import "qrc:/"
 
-// The drift-corrected timer: its tick step against a wall clock the test sets, then its trigger
-// times with real ticks (short intervals, wide margins for a loaded machine).
+// The drift-corrected timer: its tick step against the monotonic clock (periods opened as long
+// ago as the test says), then its trigger times with real ticks (short intervals, wide margins
+// for a loaded machine).
 TestCase {
     id: testCase
 
@@ -14,7 +16,7 @@ TestCase {
         for (const name in properties)
             timer[name] = properties[name];
         triggerTimes = [];
-        timer.triggered.connect(() => triggerTimes.push(Date.now()));
+        timer.triggered.connect(() => triggerTimes.push(MonotonicClock.now()));
         return timer;
     }
 
@@ -26,8 +28,7 @@ TestCase {
         fail("no ticker inside AccurateTimer");
     }
 
-    // One tick step with the period opened `elapsed` ms ago on the wall clock (null: no period
-    // open yet). Elapsed times stay well clear of the boundary so that the milliseconds the test
+    // One tick step with the period opened `elapsed` ms ago (null: no period open yet). Elapsed times stay well clear of the boundary so that the milliseconds the test
     // itself takes do not matter.
     function test_tick_step_data() {
         return [{
@@ -61,15 +62,10 @@ TestCase {
                 "elapsed": 4900,
                 "triggers": true
             }, {
-                "tag": "clock stepped forwards ends the period",
+                "tag": "a tick an hour late ends the period",
                 "interval": 5000,
                 "elapsed": 3600000,
                 "triggers": true
-            }, {
-                "tag": "clock stepped backwards lengthens the period",
-                "interval": 5000,
-                "elapsed": -3000,
-                "triggers": false
             }];
     }
 
@@ -81,10 +77,10 @@ TestCase {
                 });
             timer.start();
             if (data.elapsed !== null)
-                timer.startTime = Date.now() - data.elapsed;
-            const before = Date.now();
+                timer.startTime = MonotonicClock.now() - data.elapsed;
+            const before = MonotonicClock.now();
             timer.timeChanged();
-            const after = Date.now();
+            const after = MonotonicClock.now();
             compare(triggerTimes.length, data.triggers ? 1 : 0, "repeat " + repeat);
             if (data.elapsed === null) {
                 verify(timer.startTime >= before && timer.startTime <= after);
@@ -105,7 +101,7 @@ TestCase {
                 "interval": 5000
             });
         timer.start();
-        timer.startTime = Date.now() - 1000;
+        timer.startTime = MonotonicClock.now() - 1000;
         timer.timeChanged();
         compare(triggerTimes.length, 0);
         timer.interval = 1100;
@@ -120,7 +116,7 @@ TestCase {
         timer.stop();
         compare(timer.startTime, 0);
         timer.start();
-        timer.startTime = Date.now() - 1000;
+        timer.startTime = MonotonicClock.now() - 1000;
         timer.timeChanged();
         const startTime = timer.startTime;
         const elapsed = timer.milliSecondsElapsed;
@@ -140,7 +136,7 @@ TestCase {
             });
         timer.start();
         compare(triggerTimes.length, 1, "triggered inside start()");
-        timer.startTime = Date.now() - 3000;
+        timer.startTime = MonotonicClock.now() - 3000;
         timer.start();
         compare(timer.startTime, 0);
         compare(triggerTimes.length, 2, "triggered again inside the second start()");
@@ -152,7 +148,7 @@ TestCase {
     function test_single_shot() {
         const timer = createTimer({});
         compare(ticker(timer).running, false);
-        const started = Date.now();
+        const started = MonotonicClock.now();
         timer.start();
         tryVerify(() => triggerTimes.length === 1, 5000);
         const delay = triggerTimes[0] - started;
@@ -172,7 +168,7 @@ TestCase {
                 "repeat": true,
                 "triggeredOnStart": true
             });
-        const started = Date.now();
+        const started = MonotonicClock.now();
         timer.start();
         compare(triggerTimes.length, 1, "triggered before start() returns");
         tryVerify(() => triggerTimes.length === 5, 10000);
@@ -192,7 +188,7 @@ TestCase {
             });
         timer.start();
         wait(700);
-        const restarted = Date.now();
+        const restarted = MonotonicClock.now();
         timer.restart();
         compare(timer.startTime, 0);
         tryVerify(() => triggerTimes.length === 1, 5000);
@@ -247,7 +243,7 @@ TestCase {
         const timer = createTimer({
                 "interval": 600
             });
-        const started = Date.now();
+        const started = MonotonicClock.now();
         timer.start();
         wait(300);
         timer.interval = 1600;
