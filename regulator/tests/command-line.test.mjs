@@ -1,6 +1,6 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { ARGS, runLuxreg } from '#luxreg-run';
+import { ARGS, runLuxreg } from './luxreg-run.mjs';
 
 const USAGE =
     'Invalid arguments.\n\n' +

@@ -1,6 +1,6 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { ARGS, countLines, cyclesOf, runLuxreg } from '#luxreg-run';
+import { ARGS, countLines, cyclesOf, runLuxreg } from './luxreg-run.mjs';
 
 // MM MX MI BM BX with the given BA and SI.
 const args = (ba, si = '1.0', mm = '0', mx = '2000') => [mm, mx, '200', '10', '5000', ba, si];

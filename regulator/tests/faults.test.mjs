@@ -1,6 +1,6 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { runLuxreg } from '#luxreg-run';
+import { runLuxreg } from './luxreg-run.mjs';
 
 const STEP_01 = ['0', '2000', '200', '10', '5000', '0.1', '1.0'];
 const FULL_STEP = ['0', '2000', '200', '10', '5000', '1.0', '1.0'];

@@ -1,7 +1,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { setTimeout as sleep } from 'node:timers/promises';
-import { runLuxreg, startLuxreg } from '#luxreg-run';
+import { runLuxreg, startLuxreg } from './luxreg-run.mjs';
 
 const names = (events) => events.map((e) => e.name);
 

@@ -5,7 +5,7 @@ import { constants, mkdirSync, mkdtempSync, rmSync, symlinkSync, writeFileSync }
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
-import { ARGS, countLines, runLuxreg, startLuxreg } from '#luxreg-run';
+import { ARGS, countLines, runLuxreg, startLuxreg } from './luxreg-run.mjs';
 
 // BA 1.0: the first write lands on the target. Raw value = 4990 × target + 10.
 const FULL_STEP = ['0', '2000', '200', '10', '5000', '1.0', '1.0'];
