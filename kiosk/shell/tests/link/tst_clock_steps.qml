@@ -112,6 +112,8 @@ TestCase {
         id: health
 
         endpointSetting: peers.directorUrl
+        // What the lines say of the next attempt; this test reads only when the link came back.
+        retryInterval: 5000
     }
 
     // qmllint enable
