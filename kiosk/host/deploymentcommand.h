@@ -24,7 +24,7 @@ class DeploymentCommand : public QObject
 
 public:
     explicit DeploymentCommand(QObject *parent = nullptr);
-    // A command still running is stopped, and that is not reported.
+    // A command still running is stopped, and that is not said.
     ~DeploymentCommand() override;
 
     bool isRunning() const { return m_process.state() != QProcess::NotRunning; }

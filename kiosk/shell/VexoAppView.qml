@@ -69,14 +69,14 @@ Item {
     }
 
     // A failing load is retried every 2000 ms for as long as it fails.
-    function reportFailedLoad(address, errorCode) {
+    function sayFailedLoad(address, errorCode) {
         failedLoads += 1;
         const level = Log.levelOfRepeat(Log.ERROR, failedLoads);
         viewLog.write(level, tag("Failed loading web application"), "Message: " + address + " failed with " + errorCode + Log.repeatCount(failedLoads, "failed loads"));
     }
 
     // A refused certificate comes back with every retry; another error starts a count of its own.
-    function reportRefusedCertificate(error) {
+    function sayRefusedCertificate(error) {
         const text = "Certificate Error: " + error.type + " Description: " + error.description;
         refusedCertificates = text === lastCertificateError ? refusedCertificates + 1 : 1;
         lastCertificateError = text;
@@ -84,7 +84,7 @@ Item {
     }
 
     // The application's first load, and its first after failures, are said at INFO.
-    function reportLoaded() {
+    function sayLoaded() {
         refusedCertificates = 0;
         lastCertificateError = "";
         if (loadSaid && failedLoads === 0)
@@ -256,16 +256,16 @@ Item {
                     // engine says no more of the document, which is shown.
                     if (!appView.loaded && !loading) {
                         appView.loaded = true;
-                        appView.reportLoaded();
+                        appView.sayLoaded();
                     }
                 } else if (loadingInfo.status === WebEngineView.LoadStoppedStatus || loadingInfo.status === WebEngineView.LoadFailedStatus || notFound) {
                     if (notFound)
                         appView.showCannotLoad("Applicatie niet gevonden");
-                    appView.reportFailedLoad(url, loadingInfo.errorCode);
+                    appView.sayFailedLoad(url, loadingInfo.errorCode);
                     appView.scheduleRetry();
                 } else {
                     appView.loaded = true;
-                    appView.reportLoaded();
+                    appView.sayLoaded();
                 }
             }
 
@@ -284,7 +284,7 @@ Item {
                     error.acceptCertificate();
                     return;
                 }
-                appView.reportRefusedCertificate(error);
+                appView.sayRefusedCertificate(error);
                 appView.showCannotLoad("Certificaat fout");
                 error.rejectCertificate();
             }

@@ -130,14 +130,14 @@ AppViewFixture {
             tryCompare(view, "loaded", true, 10000);
             TestSupport.clearLog();
             for (let i = 0; i < 1000; ++i)
-                view.reportFailedLoad("http://127.0.0.1:9/", 404);
+                view.sayFailedLoad("http://127.0.0.1:9/", 404);
             const failures = fixture.logOf(view, "Failed loading web application");
             compare(failures.length, 1000);
             const failed = "E - Message: http://127.0.0.1:9/ failed with 404";
             const inARow = [10, 100, 1000].map(count => failed + " (" + count + " failed loads in a row)");
             compare(failures.filter(line => line.startsWith("E - ")), [failed].concat(inARow));
-            view.reportLoaded();
-            view.reportLoaded();
+            view.sayLoaded();
+            view.sayLoaded();
             compare(fixture.logOf(view, "view.onLoadingChanged"), ["I - Loaded after 1000 failed loads"]);
             view.destroy();
         }
@@ -174,15 +174,15 @@ AppViewFixture {
                 "description": "expired"
             };
             for (let i = 0; i < 10; ++i)
-                view.reportRefusedCertificate(expired);
-            view.reportRefusedCertificate({
+                view.sayRefusedCertificate(expired);
+            view.sayRefusedCertificate({
                     "type": -200,
                     "description": "wrong host"
                 });
-            view.reportRefusedCertificate(expired);
-            view.reportRefusedCertificate(expired);
-            view.reportLoaded();
-            view.reportRefusedCertificate(expired);
+            view.sayRefusedCertificate(expired);
+            view.sayRefusedCertificate(expired);
+            view.sayLoaded();
+            view.sayRefusedCertificate(expired);
             const lines = fixture.logOf(view, "view.onCertificateError");
             compare(lines.length, 14);
             const expiredLine = "E - Certificate Error: -201 Description: expired";
