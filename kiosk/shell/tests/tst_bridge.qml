@@ -85,6 +85,15 @@ AppViewFixture {
             verify(consoleLineArrives(line), line + " in " + pageConsole());
         }
 
+        // Runs a script that connects the page to a signal of the shell's. The connection reaches
+        // the shell as a message of its own, after the script has returned: a call that the shell
+        // answers after it shows that the shell has it, before the test sends the signal.
+        function connectInHostedPage(script) {
+            const mark = "connected " + Math.random();
+            inHostedPage(script + "; window.framework.getDayNight(function () { console.log('" + mark + "'); })");
+            expectConsoleLine("I " + mark);
+        }
+
         // The arguments of each run of the screen state command in the command log from a place on.
         function screenStateCallsFrom(start) {
             const command = "brightness-control-set-state ";
@@ -212,7 +221,7 @@ AppViewFixture {
             loadPage(data.page);
             inHostedPage("registerDayNightChanged(function (night) { console.log('day/night: ' + night); })");
             inHostedPage("registerLightSensorChanged(function (value) { console.log('light: ' + value); })");
-            inHostedPage("window.framework.signedToken.connect(function (token) { console.log('signed: ' + token); })");
+            connectInHostedPage("window.framework.signedToken.connect(function (token) { console.log('signed: ' + token); })");
             findChild(fixture.shell, "dayNightButton").triggered();
             expectConsoleLine("I day/night: true");
             fixture.framework.lightSensorChanged(7);
@@ -518,7 +527,7 @@ AppViewFixture {
             tryCompare(fixture.framework, "currentApp", "tolva");
             inHostedPage("hideMe()");
             tryCompare(fixture.framework, "currentApp", "qor");
-            inHostedPage("registerDayNightChanged(function (night) { console.log('day/night: ' + night); })");
+            connectInHostedPage("registerDayNightChanged(function (night) { console.log('day/night: ' + night); })");
             findChild(fixture.shell, "dayNightButton").triggered();
             expectConsoleLine("I day/night: true");
             compare(inHostedPage("[clicks.first, ownCalls]"), [1, []]);
