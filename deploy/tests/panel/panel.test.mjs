@@ -443,7 +443,7 @@ test('the cab display on a virtual panel', async (t) => {
     // is retried; the driver loaded again, udev starts luxreg, which follows the sensor.
     await t.test('without its sensor bus luxreg waits quietly, and starts when the bus comes', async () => {
         await sh('systemctl stop luxreg && modprobe -r panel_sensor');
-        const at = await cursor();
+        const at = await mark('luxreg');
         await sh('systemctl start luxreg');
         await sleep(5000);
         assert.deepEqual(await Promise.all(['ConditionResult', 'ActiveState', 'NRestarts'].map((name) => property('luxreg', name))),
