@@ -4,8 +4,10 @@
 // rebuilt) and drops the link every 60 s. Every minute the anonymous memory of the kiosk's own
 // process (RssAnon) and of its web engine processes (the sum of theirs) is written as a
 // "soak:" line; at the end the medians of the first and the last third, and what grew per hour.
-// SOAK_MINUTES sets the length (60 by default); SOAK_SAMPLES names a file that gets every sample
-// as a JSON line as it is taken; KIOSK_BINARY may name another build.
+// SOAK_MINUTES sets the length (60 by default); SOAK_SPEED runs the churn that many times faster
+// (1 by default; the samples stay a minute apart), so that a few hours hold the events of a day;
+// SOAK_SAMPLES names a file that gets every sample as a JSON line as it is taken; KIOSK_BINARY may
+// name another build.
 
 import http from 'node:http';
 import fs from 'node:fs';
@@ -16,9 +18,10 @@ import { processTree } from '#support/process-tree.js';
 import { startDirector } from '#director/director.js';
 
 const MINUTES = Number(process.env.SOAK_MINUTES || 60);
-const SWITCH_MS = 1000;
-const LIST_MS = 20000;
-const DROP_MS = 60000;
+const SPEED = Number(process.env.SOAK_SPEED || 1);
+const SWITCH_MS = 1000 / SPEED;
+const LIST_MS = 20000 / SPEED;
+const DROP_MS = 60000 / SPEED;
 const SAMPLE_MS = 60000;
 const APPS = { qor: '#1f5fbf', tolva: '#2f9f4f' };
 
@@ -135,7 +138,8 @@ async function main() {
             perHour: Number((hours > 0 ? (last - first) / hours : 0).toFixed(1))
         };
     }
-    console.log(`soak: ${MINUTES} min, ${switches} switches, ${lists} lists, ${drops} drops: ${JSON.stringify(summary)}`);
+    console.log(`soak: ${MINUTES} min at ${SPEED} times the churn, ${switches} switches, ${lists} lists, ${drops} drops: `
+        + JSON.stringify(summary));
 }
 
 main().then(() => process.exit(0), (error) => {
