@@ -5,8 +5,8 @@
 // display, a uinput touch screen (panel-touch), the sensor on /dev/i2c-2 and the sysfs backlight
 // of the image's modules. The director and the applications run on this machine's 127.0.0.1 and
 // are reached from the guest through QEMU's user network alone (restrict=on, guestfwd).
-// Then a panel's life: a clean stop, a step back of the clock with a silent director, power cuts
-// while a page writes to localStorage, a full /var, and a boot with the network down.
+// Then a panel's life: a clean stop, steps back of the clock with a silent and a live director,
+// power cuts while a page writes to localStorage, a full /var, and a boot with the network down.
 // Screen dumps, the serial consoles and the panel's journal go to OUTPUT_DIR; the times are
 // printed as "figure:" lines.
 // Needs root (debootstrap for the image), QEMU and the Debian mirror for a new image.
@@ -494,35 +494,61 @@ test('the cab display on a virtual panel', async (t) => {
         assert.ok(found >= written && found <= written + 30, `wrote ${written}, found ${found}`);
     });
 
-    await t.test('a clock stepped back: the pings go on, a silent director is noticed within the ping interval and time-out', async () => {
-        await waitFor(async () => (await sh('systemctl show -p StatusText --value vexo-kiosk')).startsWith('connected to'), STEP_MS,
-            'the kiosk connected');
-        await sh('date -s "-1 hour" >/dev/null');
-        // The kiosk's pings go on: the director, which drops a kiosk whose pings stop for its
-        // ping interval and time-out, keeps it.
-        const drops = [];
-        const dropped = (disconnect) => drops.push(disconnect);
-        director.on('disconnect', dropped);
-        await sleep(2 * (PING_INTERVAL_S + PING_TIMEOUT_S) * 1000);
-        director.off('disconnect', dropped);
-        assert.deepEqual(drops, [], 'the director dropped the kiosk after the step back');
-        const at = await mark('vexo-kiosk');
+    await t.test('a clock stepped back: a director silent from the step is noticed in time, a live one keeps the kiosk', async () => {
+        const connected = (also = () => true) => waitFor(async () => also()
+            && (await sh('systemctl show -p StatusText --value vexo-kiosk')).startsWith('connected to'), STEP_MS, 'the kiosk connected');
+        const bound = PING_INTERVAL_S + PING_TIMEOUT_S;
+        // The steps fall within a heartbeat period under way, not in the fraction of a second
+        // after the link opens, when a timer may not yet have read the clock at all.
+        const settled = () => sleep(5000);
         // The link's bytes go through a socat on this machine (QEMU's guestfwd command, which
-        // QEMU's own command line holds too): stopped, the director goes silent.
-        const socats = execFileSync('pgrep', ['-f', `^socat - TCP:127\\.0\\.0\\.1:${director.port}$`], { encoding: 'utf8' })
+        // QEMU's own command line holds too): stopped, the director goes silent without closing
+        // the link, so that only the kiosk's own heartbeat and ping time-out can notice.
+        const socats = () => execFileSync('pgrep', ['-f', `^socat - TCP:127\\.0\\.0\\.1:${director.port}$`], { encoding: 'utf8' })
             .split('\n').filter((pid) => pid !== '').map(Number);
-        socats.forEach((pid) => process.kill(pid, 'SIGSTOP'));
-        const silentAt = performance.now();
+        let stepped = 0;
+        let current = null;
+        const connection = ({ id }) => {
+            current = id;
+        };
+        director.on('connection', connection);
         try {
-            await waitFor(async () => (await linesSince('vexo-kiosk', at)).some((line) => line.includes('Lost the director')),
-                4 * (PING_INTERVAL_S + PING_TIMEOUT_S) * 1000, 'the silent director noticed');
+            await connected();
+            await settled();
+            const at = await mark('vexo-kiosk');
+            const silent = socats();
+            silent.forEach((pid) => process.kill(pid, 'SIGSTOP'));
+            await sh('date -s "-1 hour" >/dev/null');
+            ++stepped;
+            const silentAt = performance.now();
+            try {
+                await waitFor(async () => (await linesSince('vexo-kiosk', at)).some((line) => line.includes('Lost the director')),
+                    4 * bound * 1000, 'the director, silent from the step back, noticed');
+            } finally {
+                silent.forEach((pid) => process.kill(pid, 'SIGCONT'));
+            }
+            const noticed = (performance.now() - silentAt) / 1000;
+            figure('a director silent from a 1 h step back noticed', noticed);
+            assert.ok(noticed <= bound + 15, `${noticed.toFixed(1)} s`);
+
+            // A live director drops a kiosk whose pings stop for its ping interval and time-out.
+            // The silent link's own end, once its socat goes on, is not one of those.
+            await connected(() => current !== null);
+            await settled();
+            const drops = [];
+            const kept = current;
+            const dropped = (disconnect) => disconnect.id === kept && drops.push(disconnect);
+            director.on('disconnect', dropped);
+            await sh('date -s "-1 hour" >/dev/null');
+            ++stepped;
+            await sleep(2 * bound * 1000);
+            director.off('disconnect', dropped);
+            assert.deepEqual(drops, [], 'the director dropped the kiosk after the step back');
         } finally {
-            socats.forEach((pid) => process.kill(pid, 'SIGCONT'));
-            await sh('date -s "+1 hour" >/dev/null');
+            director.off('connection', connection);
+            if (stepped > 0)
+                await sh(`date -s "+${stepped} hour" >/dev/null`);
         }
-        const noticed = (performance.now() - silentAt) / 1000;
-        figure('a silent director noticed, the clock stepped back 1 h', noticed);
-        assert.ok(noticed <= PING_INTERVAL_S + PING_TIMEOUT_S + 15, `${noticed.toFixed(1)} s`);
     });
 
     await t.test('power cuts while the page writes: the store keeps all but its last seconds, and never freezes', async () => {
