@@ -71,6 +71,11 @@ class JsonLines {
         this.socket.write(JSON.stringify(message) + '\n');
     }
 
+    // Forgets the messages received that no one has waited for.
+    dropReceived() {
+        this.received.length = 0;
+    }
+
     close() {
         this.socket.destroy();
     }
@@ -169,10 +174,26 @@ export async function startPanel({ image, overlay, dir, name, forwards, drives =
     }
     await qmp('qmp_capabilities');
 
+    // The guest agent's answers carry no request's id: a command whose answer did not come in
+    // time may still be answered later, so the next command first puts the link back in step
+    // (guest-sync), dropping what came before the sync's own answer.
     let agent = null;
+    let agentInStep = false;
+    async function syncAgent(timeoutMs) {
+        const token = Math.floor(Math.random() * 2 ** 31);
+        agent.send({ execute: 'guest-sync', arguments: { id: token } });
+        agentInStep = await agent.next((message) => message.return === token, timeoutMs) !== null;
+        agent.dropReceived();
+        return agentInStep;
+    }
+
     async function agentCommand(execute, args = {}, timeoutMs = 30000) {
+        if (!agentInStep && !await syncAgent(timeoutMs))
+            throw new Error(`${execute}: the guest agent does not answer`);
         agent.send({ execute, arguments: args });
-        return answerOf(await agent.next((message) => 'return' in message || 'error' in message, timeoutMs), execute);
+        const reply = await agent.next((message) => 'return' in message || 'error' in message, timeoutMs);
+        agentInStep = reply !== null;
+        return answerOf(reply, execute);
     }
 
     // The guest agent answers once the guest runs it; until then what is sent is lost or late.
@@ -181,9 +202,7 @@ export async function startPanel({ image, overlay, dir, name, forwards, drives =
         for (;;) {
             agent?.close();
             agent = await JsonLines.connect(agentPath);
-            const token = Math.floor(Math.random() * 2 ** 31);
-            agent.send({ execute: 'guest-sync', arguments: { id: token } });
-            if (await agent.next((message) => message.return === token, 5000))
+            if (await syncAgent(5000))
                 return;
             if (performance.now() > deadline || qemu.exitCode !== null)
                 throw new Error(`no guest agent within ${timeoutMs} ms; serial console:\n${serialTail()}`);
