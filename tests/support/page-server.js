@@ -9,7 +9,6 @@
 //   other    http://127.0.0.1:<port>, the foreign origin's port on the first one's host
 //   closed   http://127.0.0.1:<port>, refusing connections until POST /control/open
 //   log      a file with one line per request: "<ms since start> <path and query>"
-//   cache    an empty directory for the web profile of the test
 // It runs until its standard input closes or it is terminated.
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
@@ -31,7 +30,6 @@ if (!pagesDir) {
 const work = fs.mkdtempSync(path.join(os.tmpdir(), 'page-server-'));
 const requestLog = path.join(work, 'requests.log');
 fs.writeFileSync(requestLog, '');
-fs.mkdirSync(path.join(work, 'cache'));
 const started = Date.now();
 
 const contentTypes = { '.html': 'text/html; charset=utf-8', '.js': 'text/javascript' };
@@ -134,7 +132,6 @@ async function main() {
         other: `http://127.0.0.1:${foreign}`,
         closed: `http://127.0.0.1:${closedPort}`,
         log: requestLog,
-        cache: path.join(work, 'cache'),
     }));
 }
 

@@ -16,10 +16,13 @@ Item {
     property bool gotOperatedCab: false
     property bool isOperatedCab: false
     readonly property var servers: TestSupport.startPageServer()
+    // The web profile's folder of the views, empty at first.
+    readonly property string cache: TestSupport.newCacheDirectory()
     // The shell window and its framework object, of types the bundle defines; every line written.
     readonly property var shell: Qt.createComponent("qrc:/main").createObject(null, {
             "settings": {
-                "logLevel": "debug"
+                "logLevel": "debug",
+                "cachePath": cache
             }
         })
     readonly property var directorOrigins: [WebAddress.originOf(servers.http), WebAddress.originOf(servers.https)] // qmllint disable unqualified
@@ -47,7 +50,7 @@ Item {
     function createView(properties) {
         return viewComponent.createObject(root, Object.assign({
                     "sharedObject": framework,
-                    "cachePath": servers.cache,
+                    "cachePath": cache,
                     "enabled": true
                 }, properties));
     }

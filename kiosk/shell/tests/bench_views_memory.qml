@@ -52,7 +52,7 @@ AppViewFixture {
                     views.push(fixture.createView({
                                 "name": "app" + index,
                                 "url": fixture.page("plain.html?view" + index),
-                                "cachePath": separate ? fixture.servers.cache + "/view" + index : fixture.servers.cache
+                                "cachePath": separate ? fixture.cache + "/view" + index : fixture.cache
                             }));
                 }
                 for (const view of views)

@@ -3,14 +3,18 @@
 // resource bundle under "qrc:/" and the context properties: ipAddress from KIOSK_TEST_IP_ADDRESS
 // (empty when unset), appSettings undefined and appSettingsError and appPath empty (the tests give
 // their documents settings of their own), serviceWatchdogMs from WATCHDOG_USEC as the kiosk takes
-// it; and for the tests themselves module KioskTest, the singleton TestSupport.
+// it; and for the tests themselves module KioskTest, the singleton TestSupport, whose profile
+// folders are removed when the run ends.
 // KIOSK_TEST_OPENGL_ES=1 asks for an OpenGL ES context, as the panel's display (eglfs) gives.
 #include "compileddocuments.h"
 #include "startup.h"
+#include "testsupport.h"
 
+#include <QDir>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QSurfaceFormat>
+#include <QTemporaryDir>
 #include <QtQuickTest>
 #include <QtWebEngineQuick/qtwebenginequickglobal.h>
 
@@ -46,6 +50,8 @@ int main(int argc, char *argv[])
     keepCompiledDocuments();
     qml_register_types_KioskTest();
     Setup setup;
+    const QTemporaryDir caches(QDir::tempPath() + QStringLiteral("/kiosk-quick-tests-XXXXXX"));
+    TestSupport::cacheRoot = caches.path();
     return quick_test_main_with_setup(argc, argv, "kiosk_quick_tests", nullptr, &setup);
 }
 

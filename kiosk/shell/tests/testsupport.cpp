@@ -3,6 +3,9 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QProcess>
+#include <QTemporaryDir>
+
+QString TestSupport::cacheRoot;
 
 TestSupport::TestSupport(QObject *parent) : QObject(parent) {}
 
@@ -78,4 +81,11 @@ QVariantMap TestSupport::startPageServer()
         startHelper(QStringLiteral(KIOSK_NODE),
                     {QStringLiteral(KIOSK_PAGE_SERVER), QStringLiteral(KIOSK_TEST_PAGES)});
     return QJsonDocument::fromJson(addresses.toUtf8()).toVariant().toMap();
+}
+
+QString TestSupport::newCacheDirectory() const
+{
+    QTemporaryDir directory(cacheRoot + QStringLiteral("/cache-XXXXXX"));
+    directory.setAutoRemove(false);
+    return directory.path();
 }

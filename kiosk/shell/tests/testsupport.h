@@ -41,6 +41,12 @@ public:
     // Starts the web server of the test pages beside these tests (tests/support/page-server.js)
     // and returns the addresses it prints.
     Q_INVOKABLE QVariantMap startPageServer();
+    // A new empty folder for a web profile, under cacheRoot.
+    Q_INVOKABLE QString newCacheDirectory() const;
+
+    // Where newCacheDirectory() makes its folders; the test process removes it once the web
+    // engine, which writes a profile's folder until it ends, has ended.
+    static QString cacheRoot;
 
 private:
     LogCapture m_log;

@@ -277,7 +277,8 @@ AppViewFixture {
             const link = findChild(fixture.shell, "vexoDirectorClient");
             if (!link.connected)
                 fixture.shell.settings = {
-                    "vexoDirectorEdgeEndpoint": String(director.url).replace(/\/$/, "")
+                    "vexoDirectorEdgeEndpoint": String(director.url).replace(/\/$/, ""),
+                    "cachePath": fixture.cache
                 };
             tryVerify(() => link.connected, 10000, "connected to the director");
         }

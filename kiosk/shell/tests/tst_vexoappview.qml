@@ -61,13 +61,13 @@ AppViewFixture {
             verify(profile === fixture.webView(second).profile);
             compare(profile.storageName, "VexoKiosk");
             compare(profile.offTheRecord, false);
-            compare(profile.cachePath, fixture.servers.cache);
-            compare(profile.persistentStoragePath, fixture.servers.cache);
+            compare(profile.cachePath, fixture.cache);
+            compare(profile.persistentStoragePath, fixture.cache);
             compare(profile.httpCacheType, WebEngineProfile.DiskHttpCache);
             tryCompare(first, "loaded", true, 10000);
             tryCompare(second, "loaded", true, 10000);
             // Local storage reaches the disk under the cache directory.
-            tryVerify(() => TestSupport.readFile(fixture.servers.cache + "/Local Storage/leveldb/000003.log").indexOf(kept) !== -1, 20000);
+            tryVerify(() => TestSupport.readFile(fixture.cache + "/Local Storage/leveldb/000003.log").indexOf(kept) !== -1, 20000);
             first.destroy();
             second.destroy();
         }
