@@ -12,10 +12,11 @@ ShellTestCase {
     readonly property string directorTag: "main::vexoDirectorClient.onMessageReceived()"
     readonly property string renderTag: "main::framework.renderApplications()"
     readonly property var pages: TestSupport.startPageServer()
+    readonly property string cache: TestSupport.newCacheDirectory()
 
     function settings(extra) {
         return Object.assign({
-                "cachePath": TestSupport.env("KIOSK_TEST_CACHE_DIR"),
+                "cachePath": cache,
                 "logLevel": "debug"
             }, extra);
     }
@@ -163,7 +164,7 @@ ShellTestCase {
         compare(viewNames("appsBehindMenu").concat(viewNames("appsInFrontMenu")), ["app"]);
         const view = viewsOf(data.list)[0];
         verify(view !== undefined, "no view in " + data.list);
-        compare([view.name, view.url, view.cachePath, view.sharedObject === framework, view.enabled], ["app", entry("app").url, TestSupport.env("KIOSK_TEST_CACHE_DIR"), true, true]);
+        compare([view.name, view.url, view.cachePath, view.sharedObject === framework, view.enabled], ["app", entry("app").url, cache, true, true]);
         compare([view.alwaysVisible, view.visibleInOperatedCab, view.visibleInNonOperatedCab], data.derived.slice(1));
         const buttons = menuButtons();
         compare(buttons.map(button => [button.app, button.text]), data.menu ? [["app", "APP"]] : []);

@@ -14,10 +14,11 @@ ShellTestCase {
     // never answers, and the tests give the shell the link's statuses themselves.
     readonly property string endpoint: String(director.url).replace(/\/$/, "")
     readonly property string healthTag: "ShellHealth::health."
+    readonly property string cache: TestSupport.newCacheDirectory()
 
     function settings(extra) {
         return Object.assign({
-                "cachePath": TestSupport.env("KIOSK_TEST_CACHE_DIR"),
+                "cachePath": cache,
                 "logLevel": "info",
                 "vexoDirectorEdgeEndpoint": endpoint
             }, extra);
